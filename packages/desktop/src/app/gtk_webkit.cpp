@@ -1,0 +1,296 @@
+// GTK 3 + WebKitGTK 4.1 backend of the application framework.
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/application.hpp"
+#include "platform/gtk_dialog.hpp"
+#include "shell/download_names.hpp"
+
+namespace korvane::desktop::app {
+namespace {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+
+// Test-only: lets a WebDriver session (WebKitWebDriver) drive the window. Off unless set.
+bool automation_requested() {
+  const char* value = std::getenv("KOR_TEST_WEBDRIVER");
+  return value != nullptr && std::string_view(value) == "1";
+}
+
+std::string profile_folder(const gchar* base) {
+  GCharPtr path(g_build_filename(base, std::string(shell::kIdentifier).c_str(), nullptr));
+  return path.get();
+}
+
+std::filesystem::path downloads_folder() {
+  const gchar* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (configured != nullptr) return configured;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+class WindowDialogs final : public platform::Dialogs {
+ public:
+  void attach(GtkWindow* window) { window_ = window; }
+  platform::MessageAnswer show(const platform::MessageBox& box) override {
+    return platform::run_gtk_message_dialog(window_, box);
+  }
+
+ private:
+  GtkWindow* window_ = nullptr;
+};
+
+class GtkWebKitApp final : public App, public AppHandle {
+ public:
+  GtkWebKitApp(AppSpec spec, platform::System& system) : spec_(std::move(spec)), system_(system) {}
+  ~GtkWebKitApp() override {
+    for (guint source : signal_sources_) g_source_remove(source);
+  }
+  GtkWebKitApp(const GtkWebKitApp&) = delete;
+  GtkWebKitApp& operator=(const GtkWebKitApp&) = delete;
+
+  Status create() {
+    const auto data_dir = profile_folder(g_get_user_data_dir());
+    const auto cache_dir = profile_folder(g_get_user_cache_dir());
+    if (g_mkdir_with_parents(data_dir.c_str(), 0700) != 0) {
+      return fail("Unable to create the web view profile folder " + data_dir + ": " +
+                  g_strerror(errno));
+    }
+    data_manager_.reset(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+        nullptr));
+    // Cookies of the pages the window talks to survive restarts like the rest of the profile.
+    const auto cookies = data_dir + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+    register_scheme();
+    g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download_started), this);
+
+    const bool automation = automation_requested();
+    if (automation) {
+      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+      g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                       this);
+    }
+    create_window(automation);
+    return {};
+  }
+
+  int run() override {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(signal, on_termination_signal, this));
+    }
+    gtk_widget_show_all(window_);
+    webkit_web_view_load_uri(web_view_, std::string(shell::kEntryUrl).c_str());
+    g_idle_add(on_idle_setup, this);
+    gtk_main();
+    if (setup_failed_) return 1;
+    spec_.on_run_event(*this, RunEvent::exit);
+    return 0;
+  }
+
+  Result<std::filesystem::path> resource_dir() const override {
+    auto executable = system_.executable_path();
+    if (!executable) return std::unexpected(executable.error());
+    return executable->parent_path();
+  }
+
+  platform::Dialogs& dialogs() override { return dialogs_; }
+
+ private:
+  AppSpec spec_;
+  platform::System& system_;
+  GObjectPtr<WebKitWebsiteDataManager> data_manager_;
+  GObjectPtr<WebKitWebContext> context_;
+  GtkWidget* window_ = nullptr;  // owned by GTK once shown; destroyed on close
+  WebKitWebView* web_view_ = nullptr;
+  WindowDialogs dialogs_;
+  std::vector<guint> signal_sources_;
+  bool setup_failed_ = false;
+  bool closing_ = false;
+
+  void register_scheme() {
+    const std::string scheme(shell::kScheme);
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), on_scheme_request,
+                                           this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+
+  void create_window(bool automation) {
+    const auto& config = spec_.window;
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                             "is-controlled-by-automation", automation, nullptr));
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    dialogs_.attach(GTK_WINDOW(window_));
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    // window.close() from the page, or a WebDriver session closing its window.
+    g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  }
+
+  // Closing the window, a page's close request and a termination signal all end the
+  // application the same way: exit-requested, then the window goes and the loop ends.
+  void request_exit() {
+    if (closing_) return;
+    closing_ = true;
+    spec_.on_run_event(*this, RunEvent::exit_requested);
+    gtk_widget_destroy(window_);
+  }
+
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkWebKitApp*>(self)->request_exit();
+    return TRUE;  // the window is destroyed by request_exit
+  }
+
+  static void on_web_view_close(WebKitWebView*, gpointer self) {
+    static_cast<GtkWebKitApp*>(self)->request_exit();
+  }
+
+  static gboolean on_termination_signal(gpointer self) {
+    auto* app = static_cast<GtkWebKitApp*>(self);
+    if (!app->closing_ && app->window_ != nullptr) app->request_exit();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer self) {
+    auto* app = static_cast<GtkWebKitApp*>(self);
+    g_signal_handlers_disconnect_by_data(app->web_view_, app);
+    app->window_ = nullptr;
+    app->web_view_ = nullptr;
+    app->dialogs_.attach(nullptr);
+    gtk_main_quit();
+  }
+
+  static gboolean on_idle_setup(gpointer self) {
+    auto* app = static_cast<GtkWebKitApp*>(self);
+    if (!app->spec_.setup(*app)) {
+      // A failed setup ends the application at once, without run events.
+      app->setup_failed_ = true;
+      app->closing_ = true;
+      if (app->window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(app->window_, app);
+        gtk_widget_destroy(app->window_);
+        app->window_ = nullptr;
+        app->web_view_ = nullptr;
+      }
+      gtk_main_quit();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* app = static_cast<GtkWebKitApp*>(self);
+    std::unique_ptr<GUri, GUriUnref> uri(
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto answer = app->spec_.serve(host != nullptr ? host : "", path != nullptr ? path : "");
+
+    GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+    g_bytes_unref(body);
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                          nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.media_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", answer.media_type.c_str());
+    for (const auto& [name, value] : answer.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  }
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  }
+
+  // Saves into the user's Downloads folder under a name no earlier file has.
+  static gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
+                                        gpointer) {
+    const auto folder = downloads_folder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const auto path = shell::unique_download_path(
+        folder, shell::safe_download_name(suggested != nullptr ? suggested : ""),
+        [](const std::filesystem::path& candidate) {
+          std::error_code ignored;
+          return std::filesystem::exists(candidate, ignored);
+        });
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+  }
+
+  static void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+    const gchar* destination = webkit_download_get_destination(download);
+    std::cerr << "Download to " << (destination != nullptr ? destination : "<none>")
+              << " failed: " << error->message << std::endl;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(shell::kProductName).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+  }
+
+  // The session drives the one main window instead of opening another.
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<GtkWebKitApp*>(self)->web_view_;
+  }
+};
+
+}  // namespace
+
+Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));
+  }
+  auto app = std::make_unique<GtkWebKitApp>(std::move(spec), system);
+  if (auto created = app->create(); !created) return std::unexpected(created.error());
+  return std::unique_ptr<App>(std::move(app));
+}
+
+}  // namespace korvane::desktop::app

@@ -1,0 +1,134 @@
+#include "stack/packaged_stack.hpp"
+
+#include <string>
+
+#include "stack/environment.hpp"
+#include "stack/service_ready.hpp"
+
+namespace korvane::desktop {
+namespace {
+
+std::string join(const std::vector<std::string>& values, std::string_view separator) {
+  std::string joined;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) joined += separator;
+    joined += values[i];
+  }
+  return joined;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// Existence only, in the order the server needs them; the first missing one is reported.
+Result<ResolvedRuntime> resolve_runtime(const PackagedRuntimeManifest& manifest,
+                                        const std::filesystem::path& runtime_dir) {
+  ResolvedRuntime runtime{
+      .runtime_dir = runtime_dir,
+      .server = resolve_runtime_path(runtime_dir, manifest.server_executable),
+      .script_runner = resolve_runtime_path(runtime_dir, manifest.script_runner_executable),
+      .scraper_dir = resolve_runtime_path(runtime_dir, manifest.scraper_dir),
+      .script_runner_entrypoint = std::nullopt,
+  };
+  if (manifest.script_runner_entrypoint) {
+    runtime.script_runner_entrypoint =
+        resolve_runtime_path(runtime_dir, *manifest.script_runner_entrypoint);
+  }
+  if (!entry_exists(runtime.server)) {
+    return fail("Bundled desktop server executable was not found at " + runtime.server.string());
+  }
+  if (!entry_exists(runtime.script_runner)) {
+    return fail("Bundled desktop Bun script runner was not found at " +
+                runtime.script_runner.string());
+  }
+  if (!entry_exists(runtime.scraper_dir)) {
+    return fail("Bundled desktop scraper runtime was not found at " +
+                runtime.scraper_dir.string());
+  }
+  return runtime;
+}
+
+std::string ready_line(const PackagedRuntimeManifest& manifest) {
+  return "Korvane desktop host: bundled ui active, server on http://" + manifest.server_host +
+         ":" + std::to_string(manifest.server_port);
+}
+
+Status launch_server(platform::System& system, ProcessManager& processes, const Console& console,
+                     const PackagedRuntimeManifest& manifest,
+                     const std::filesystem::path& runtime_dir) {
+  console.print("Starting packaged desktop server from " + runtime_dir.string());
+  auto runtime = resolve_runtime(manifest, runtime_dir);
+  if (!runtime) return std::unexpected(runtime.error());
+
+  platform::Environment environment = system.environment();
+  for (auto& entry : packaged_server_overrides(system, manifest, *runtime)) {
+    environment.push_back(std::move(entry));
+  }
+  auto child = system.spawn(platform::SpawnRequest{
+      .program = runtime->server,
+      .args = {},
+      .working_dir = runtime->runtime_dir,
+      .environment = std::move(environment),
+      .null_stdin = true,
+      .hide_console_window = true,
+  });
+  if (!child) return std::unexpected(child.error());
+
+  if (auto ready = wait_for_child_service(system, manifest.server_host, manifest.server_port,
+                                          **child);
+      !ready) {
+    terminate_and_reap(**child, "Failed to stop startup child process", console);
+    return ready;
+  }
+  processes.track(std::move(*child));
+  console.print(ready_line(manifest));
+  return {};
+}
+
+}  // namespace
+
+platform::Environment packaged_server_overrides(const platform::System& system,
+                                                const PackagedRuntimeManifest& manifest,
+                                                const ResolvedRuntime& runtime) {
+  platform::Environment overrides{
+      {"PORT", std::to_string(manifest.server_port)},
+      {"HOST", manifest.server_host},
+      {"NODE_ENV", "production"},
+      {"KOR_SCRIPT_RUNNER_PATH", runtime.script_runner.string()},
+      {"KOR_SCRAPER_DIR", runtime.scraper_dir.string()},
+      {"CORS_ORIGINS", join(manifest.cors_origins, ",")},
+  };
+  pass_through(system, overrides, "KOR_DISABLE_AUTH");
+  pass_through(system, overrides, "KOR_AUTH_SETUP_TOKEN");
+  if (runtime.script_runner_entrypoint) {
+    overrides.emplace_back("KOR_SCRIPT_RUNNER_ENTRYPOINT_PATH",
+                           runtime.script_runner_entrypoint->string());
+  }
+  return overrides;
+}
+
+Status start_packaged_stack(platform::System& system, ProcessManager& processes,
+                            const Console& console, const std::filesystem::path& manifest_path) {
+  auto manifest = read_runtime_manifest(system, manifest_path);
+  if (!manifest) return std::unexpected(manifest.error());
+  if (!manifest_path.has_parent_path()) {
+    return fail("Desktop runtime manifest path did not contain a parent directory.");
+  }
+  const auto runtime_dir = manifest_path.parent_path();
+
+  if (!is_service_reachable(system, manifest->server_host, manifest->server_port)) {
+    return launch_server(system, processes, console, *manifest, runtime_dir);
+  }
+  // Someone else's server (an earlier run, another copy) is used but never stopped.
+  if (auto ready = wait_for_service(system, manifest->server_host, manifest->server_port);
+      !ready) {
+    return ready;
+  }
+  console.print(ready_line(*manifest));
+  return {};
+}
+
+}  // namespace korvane::desktop
+

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/system.hpp"
+#include "stack/runtime_manifest.hpp"
+#include "startup/console.hpp"
+#include "startup/process_manager.hpp"
+
+namespace korvane::desktop {
+
+struct ResolvedRuntime {
+  std::filesystem::path runtime_dir;
+  std::filesystem::path server;
+  std::filesystem::path script_runner;
+  std::filesystem::path scraper_dir;
+  std::optional<std::filesystem::path> script_runner_entrypoint;
+};
+
+// The variables set for the server on top of the host's inherited environment, in order.
+platform::Environment packaged_server_overrides(const platform::System& system,
+                                                const PackagedRuntimeManifest& manifest,
+                                                const ResolvedRuntime& runtime);
+
+// Starts the server named by the manifest (unless its port already answers), waits for
+// its port and hands it to the process manager.
+Status start_packaged_stack(platform::System& system, ProcessManager& processes,
+                            const Console& console, const std::filesystem::path& manifest_path);
+
+}  // namespace korvane::desktop
