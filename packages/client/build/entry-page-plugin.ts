@@ -1,0 +1,40 @@
+import { copyFile, readFile, writeFile } from 'node:fs/promises'
+import { resolve } from 'node:path'
+import type { Plugin } from 'vite'
+
+const LOCALE_ENTRY = /locales\/([a-z]{2}-[A-Z]{2})\/index\.ts$/
+
+/**
+ * Shapes the entry page for the hosts that serve it: the four message catalogs
+ * are preloaded next to the entry script, `200.html` is an exact copy for static
+ * hosts that answer every path with it, and `404.html` differs only in a build stamp.
+ */
+export function entryPagePlugin(): Plugin {
+  return {
+    name: 'korvane-entry-page',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const bundle = context.bundle ?? {}
+        const catalogChunks = Object.values(bundle)
+          .filter((chunk) => chunk.type === 'chunk' && LOCALE_ENTRY.test(chunk.facadeModuleId ?? ''))
+          .map((chunk) => chunk.fileName)
+          .sort()
+        return catalogChunks.map((fileName) => ({
+          tag: 'link',
+          attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
+          injectTo: 'head' as const,
+        }))
+      },
+    },
+    async writeBundle(options) {
+      const dir = options.dir ?? 'dist'
+      const index = resolve(dir, 'index.html')
+      await copyFile(index, resolve(dir, '200.html'))
+      const html = await readFile(index, 'utf8')
+      const stamp = `<!-- built ${new Date().toISOString()} -->`
+      await writeFile(resolve(dir, '404.html'), html.replace('</head>', `  ${stamp}\n  </head>`))
+    },
+  }
+}

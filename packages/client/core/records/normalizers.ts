@@ -1,0 +1,75 @@
+import type { ZodType } from 'zod'
+import { parseStrictJson } from './strict-json'
+
+export type UnknownRecord = Record<string, unknown>
+
+export function isRecord(value: unknown): value is UnknownRecord {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+/** Text with at least one non-space character, kept untrimmed. */
+export function asText(value: unknown): string | undefined {
+  return typeof value === 'string' && value.trim().length > 0 ? value : undefined
+}
+
+export function asTextList(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []
+}
+
+export function asNumber(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined
+}
+
+export function asBoolean(value: unknown): boolean | undefined {
+  return typeof value === 'boolean' ? value : undefined
+}
+
+/** Non-blank text, trimmed. */
+export function asTrimmedText(value: unknown): string | undefined {
+  return asText(value)?.trim()
+}
+
+export function readJson(value: unknown): unknown {
+  if (asText(value) === undefined) return undefined
+  return parseStrictJson(value as string)
+}
+
+export function readJsonWith<T>(value: unknown, schema: ZodType<T>): T | undefined {
+  const parsed = readJson(value)
+  if (parsed === undefined) return undefined
+  const result = schema.safeParse(parsed)
+  return result.success ? result.data : undefined
+}
+
+function jsonCopy(value: unknown): unknown {
+  try {
+    return readJson(JSON.stringify(value))
+  } catch {
+    return undefined
+  }
+}
+
+export function asJsonRecord(value: unknown): UnknownRecord | undefined {
+  if (!isRecord(value)) return undefined
+  const copy = jsonCopy(value)
+  return isRecord(copy) ? copy : undefined
+}
+
+export function asJsonList(value: unknown): unknown[] | undefined {
+  if (!Array.isArray(value)) return undefined
+  const copy = jsonCopy(value)
+  return Array.isArray(copy) ? copy : undefined
+}
+
+/** The value when it is one of the allowed members, else nothing. */
+export function asMember<T extends string>(value: unknown, members: readonly T[]): T | undefined {
+  return typeof value === 'string' && (members as readonly string[]).includes(value) ? (value as T) : undefined
+}
+
+export function isEmailAddress(text: string): boolean {
+  return /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(text)
+}
+
+export function newId(): string {
+  return crypto.randomUUID()
+}

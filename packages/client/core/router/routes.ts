@@ -1,0 +1,70 @@
+import type { RouteRecordRaw } from 'vue-router'
+import { VIEW_PATHS } from '~/core/config/view-paths'
+
+export type LayoutName = 'default' | 'auth-shell'
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    /** Runs the authentication gate before the view shows. */
+    requiresAuth?: boolean
+    layout?: LayoutName
+    /** Catalog key of the page title (and of a placeholder's heading). */
+    titleKey?: string
+  }
+}
+
+// Views that later work replaces: until then the route shows an honest placeholder.
+const placeholder = () => import('~/core/shell/ViewPlaceholder.vue')
+
+function guarded(name: string, path: string, titleKey: string, component: RouteRecordRaw['component'] = placeholder): RouteRecordRaw {
+  return { name, path, component: component!, meta: { requiresAuth: true, titleKey } }
+}
+
+/** The view routes; every view is loaded on first visit. */
+export const routes: RouteRecordRaw[] = [
+  guarded('index', VIEW_PATHS.dashboard, 'nav.dashboard', () => import('~/views/dashboard/DashboardView.vue')),
+  {
+    name: 'setup',
+    path: VIEW_PATHS.setup,
+    component: () => import('~/core/setup/SetupView.vue'),
+    meta: { layout: 'auth-shell' },
+  },
+  guarded('jobs', VIEW_PATHS.jobs, 'nav.jobs'),
+  guarded('studios-analytics', VIEW_PATHS.studiosAnalytics, 'nav.studiosAnalytics'),
+  guarded('jobs-id', `${VIEW_PATHS.jobs}/:id`, 'nav.jobs'),
+  guarded('studios', VIEW_PATHS.studios, 'nav.studios'),
+  guarded('studios-id', `${VIEW_PATHS.studios}/:id`, 'nav.studios'),
+  guarded('resume', VIEW_PATHS.resume, 'nav.resume'),
+  guarded('resume-build', VIEW_PATHS.resumeBuild, 'nav.resumeBuild'),
+  guarded('resume-preview', VIEW_PATHS.resumePreview, 'nav.resumePreview'),
+  guarded('cover-letter', VIEW_PATHS.coverLetter, 'nav.coverLetter'),
+  guarded('cover-letter-id', `${VIEW_PATHS.coverLetter}/:id`, 'nav.coverLetter'),
+  guarded('portfolio', VIEW_PATHS.portfolio, 'nav.portfolio'),
+  guarded('portfolio-preview', VIEW_PATHS.portfolioPreview, 'nav.portfolioPreview'),
+  guarded('skills', VIEW_PATHS.skills, 'nav.skills'),
+  guarded('skills-pathways', VIEW_PATHS.skillsPathways, 'nav.skillsPathways'),
+  guarded('gamification', VIEW_PATHS.gamification, 'nav.gamification'),
+  { name: 'ai', path: VIEW_PATHS.ai, redirect: VIEW_PATHS.aiChat, meta: { requiresAuth: true, titleKey: 'aiChatPage.title' } },
+  guarded('ai-chat', VIEW_PATHS.aiChat, 'nav.aiChat'),
+  guarded('ai-dashboard', VIEW_PATHS.aiDashboard, 'nav.aiDashboard'),
+  guarded('interview', VIEW_PATHS.interview, 'nav.interview'),
+  guarded('interview-session', VIEW_PATHS.interviewSession, 'nav.interviewSession'),
+  guarded('interview-history', VIEW_PATHS.interviewHistory, 'nav.interviewHistory'),
+  guarded('automation', VIEW_PATHS.automation, 'nav.automation'),
+  guarded('automation-job-apply', VIEW_PATHS.automationJobApply, 'nav.automationJobApply'),
+  guarded('automation-email', VIEW_PATHS.automationEmail, 'nav.automationEmail'),
+  guarded('automation-scraper', VIEW_PATHS.automationScraper, 'nav.automationScraper'),
+  guarded('automation-runs', VIEW_PATHS.automationRuns, 'nav.automationRuns'),
+  guarded('automation-runs-id', `${VIEW_PATHS.automationRuns}/:id`, 'nav.automationRuns'),
+  guarded('settings', VIEW_PATHS.settings, 'nav.settings'),
+  guarded('docs-api', VIEW_PATHS.apiDocs, 'nav.apiDocs'),
+]
+
+export const NOT_FOUND_ROUTE = 'not-found'
+
+/** Unmatched paths render the error page instead of the application. */
+export const notFoundRoute: RouteRecordRaw = {
+  name: NOT_FOUND_ROUTE,
+  path: '/:pathMatch(.*)*',
+  component: () => import('~/core/shell/AppErrorPage.vue'),
+}

@@ -1,0 +1,8 @@
+/// <reference types="vite/client" />
+/// <reference types="@intlify/unplugin-vue-i18n/messages" />
+
+declare module '*.vue' {
+  import type { DefineComponent } from 'vue'
+  const component: DefineComponent<object, object, unknown>
+  export default component
+}

@@ -1,0 +1,43 @@
+import { fileURLToPath, URL } from 'node:url'
+import VueI18nPlugin from '@intlify/unplugin-vue-i18n/vite'
+import tailwindcss from '@tailwindcss/vite'
+import vue from '@vitejs/plugin-vue'
+import { defineConfig } from 'vitest/config'
+import { devRuntimeConfigPlugin } from './build/dev-runtime-config-plugin'
+import { entryPagePlugin } from './build/entry-page-plugin'
+
+const serverPort = Number(process.env.PORT ?? 3000)
+const clientPort = Number(process.env.CLIENT_PORT ?? 3001)
+
+export default defineConfig({
+  base: '/',
+  resolve: { alias: { '~': fileURLToPath(new URL('.', import.meta.url)) } },
+  plugins: [
+    vue(),
+    tailwindcss(),
+    VueI18nPlugin({
+      include: [fileURLToPath(new URL('./locales/**/*.json', import.meta.url))],
+      // Brand overrides arrive at run time, so the message compiler stays in the bundle.
+      runtimeOnly: false,
+      compositionOnly: true,
+      fullInstall: true,
+      strictMessage: true,
+    }),
+    entryPagePlugin(),
+    devRuntimeConfigPlugin(),
+  ],
+  build: { outDir: 'dist', assetsDir: 'assets', emptyOutDir: true, target: 'es2022' },
+  server: {
+    host: '127.0.0.1',
+    port: clientPort,
+    strictPort: true,
+    proxy: {
+      '/api': { target: `http://127.0.0.1:${serverPort}`, changeOrigin: true, ws: true },
+    },
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['tests/unit/**/*.test.ts'],
+    restoreMocks: true,
+  },
+})
