@@ -23,7 +23,8 @@ function readCookie(doc: Document, name: string): string | undefined {
     if (separator < 0) continue
     if (part.slice(0, separator).trim() !== name) continue
     try {
-      return decodeURIComponent(part.slice(separator + 1).trim())
+      // An emptied cookie some engines keep around reads as no value.
+      return decodeURIComponent(part.slice(separator + 1).trim()) || undefined
     } catch {
       return undefined
     }
@@ -48,7 +49,7 @@ export function createCookieValues(doc: Document): PersistedValues {
       doc.cookie = `${name}=${encodeURIComponent(value)}; ${cookieAttributes(doc, options)}`
     },
     remove(name) {
-      doc.cookie = `${name}=; path=/; max-age=0`
+      doc.cookie = `${name}=; path=/; max-age=0; expires=Thu, 01 Jan 1970 00:00:00 GMT`
     },
   }
 }
