@@ -1,0 +1,24 @@
+import { mount, type ComponentMountingOptions } from '@vue/test-utils'
+import type { Component } from 'vue'
+import { createI18n } from 'vue-i18n'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { englishCatalog } from '~/core/i18n/catalogs'
+
+export function testI18n() {
+  return createI18n({ legacy: false, locale: 'en-US', messages: { 'en-US': englishCatalog as never }, missingWarn: false, fallbackWarn: false })
+}
+
+export function testRouter() {
+  return createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: { template: '<div />' } }] })
+}
+
+/** Mounts with the English catalog and an in-memory router, attached to the document so focus works. */
+export function mountWithApp<C extends Component>(component: C, options: ComponentMountingOptions<C> = {}) {
+  const host = document.createElement('div')
+  document.body.appendChild(host)
+  return mount(component, {
+    attachTo: host,
+    ...options,
+    global: { plugins: [testI18n(), testRouter()], ...(options.global ?? {}) },
+  } as ComponentMountingOptions<C>)
+}
