@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/clock.hpp"
+
+namespace korvane::server {
+
+class AuthService;
+class Database;
+class SettingsService;
+struct ServerConfig;
+
+// The services route handlers work with. Owned by main; handlers hold references.
+struct AppContext {
+  const ServerConfig& config;
+  Database& database;
+  AuthService& auth;
+  SettingsService& settings;
+  SystemTime started_at;
+};
+
+}  // namespace korvane::server

@@ -1,0 +1,206 @@
+#include "auth/auth_service.hpp"
+
+#include <cctype>
+#include <cstdio>
+
+#include "config/server_config.hpp"
+#include "core/clock.hpp"
+#include "core/crypto.hpp"
+#include "core/file_util.hpp"
+#include "core/log.hpp"
+#include "storage/database.hpp"
+
+namespace korvane::server {
+namespace {
+
+constexpr std::size_t key_random_bytes = 32;  // 43 URL-safe characters
+
+Result<std::vector<std::string>> read_active_hashes(Connection& connection) {
+  auto statement = connection.prepare("SELECT key_hash FROM api_keys WHERE revoked_at IS NULL");
+  if (!statement) return fail(statement.error());
+  std::vector<std::string> hashes;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) return hashes;
+    hashes.push_back(statement->text(0));
+  }
+}
+
+Outcome revoke_all(Connection& connection, const std::string& now) {
+  auto statement =
+      connection.prepare("UPDATE api_keys SET revoked_at = ?1 WHERE revoked_at IS NULL");
+  if (!statement) return fail(statement.error());
+  return statement->bind_all(now).run();
+}
+
+std::optional<std::string> bearer_token(std::string_view header) {
+  if (header.size() < 7) return std::nullopt;
+  std::string scheme(header.substr(0, 7));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "bearer ") return std::nullopt;
+  auto token = header.substr(7);
+  while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+  while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+  if (token.empty()) return std::nullopt;
+  return std::string(token);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+}  // namespace
+
+AuthService::AuthService(Database& database, const ServerConfig& config)
+    : database_(database),
+      auth_disabled_(config.auth_disabled),
+      operator_token_(config.setup_token),
+      setup_token_path_(config.data_dir / "setup-token") {}
+
+Result<std::unique_ptr<AuthService>> AuthService::create(Database& database,
+                                                         const ServerConfig& config) {
+  std::unique_ptr<AuthService> service(new AuthService(database, config));
+  if (auto loaded = service->load_keys(); !loaded) return fail(loaded.error());
+  if (auto prepared = service->prepare_setup_token(); !prepared) return fail(prepared.error());
+  return service;
+}
+
+Outcome AuthService::load_keys() {
+  auto hashes = database_.read([](Connection& connection) { return read_active_hashes(connection); });
+  if (!hashes) return fail(hashes.error());
+  std::scoped_lock lock(mutex_);
+  active_hashes_ = std::move(*hashes);
+  return {};
+}
+
+Outcome AuthService::prepare_setup_token() {
+  std::scoped_lock lock(mutex_);
+  const bool needed = !auth_disabled_ && active_hashes_.empty() && !operator_token_;
+  if (!needed) {
+    // A token left over from before the first key was minted must not stay usable.
+    std::error_code ignored;
+    std::filesystem::remove(setup_token_path_, ignored);
+    file_token_.reset();
+    return {};
+  }
+  if (auto existing = read_file(setup_token_path_)) {
+    auto token = trimmed(*existing);
+    if (token.size() >= 32) {
+      file_token_ = token;
+      log_info("no API key exists yet; the one-time setup token is in {}",
+               setup_token_path_.string());
+      return {};
+    }
+  }
+  auto token = random_token(32);
+  if (auto written = write_private_file(setup_token_path_, token + "\n"); !written) {
+    return fail(written.error());
+  }
+  file_token_ = token;
+  log_info("no API key exists yet; a one-time setup token was written to {}",
+           setup_token_path_.string());
+  return {};
+}
+
+AuthStatus AuthService::status() const {
+  std::scoped_lock lock(mutex_);
+  AuthStatus status;
+  status.auth_required = !auth_disabled_;
+  status.configured = !active_hashes_.empty();
+  status.bootstrap_required = status.auth_required && !status.configured;
+  status.setup_token_configured = operator_token_.has_value() || file_token_.has_value();
+  return status;
+}
+
+Result<std::string> AuthService::mint_replacing_all() {
+  const auto key = std::string(key_prefix) + random_token(key_random_bytes);
+  const auto hash = sha256_hex(key);
+  auto written = database_.write([&](Connection& connection) -> Outcome {
+    const auto now = now_iso8601();
+    if (auto revoked = revoke_all(connection, now); !revoked) return revoked;
+    auto insert = connection.prepare(
+        "INSERT INTO api_keys (id, key_hash, created_at) VALUES (?1, ?2, ?3)");
+    if (!insert) return fail(insert.error());
+    return insert->bind_all(random_token(12), hash, now).run();
+  });
+  if (!written) return fail(written.error());
+  std::scoped_lock lock(mutex_);
+  active_hashes_ = {hash};
+  return key;
+}
+
+Result<std::string> AuthService::init(const std::optional<std::string>& setup_token) {
+  std::scoped_lock change(change_mutex_);
+  const auto current = status();
+  if (!current.auth_required) {
+    return fail(Status::conflict("Authentication is disabled on this server; no key is needed"));
+  }
+  if (current.configured) {
+    return fail(Status::conflict("An API key already exists; use it or rotate it in Settings"));
+  }
+  std::optional<std::string> expected;
+  {
+    std::scoped_lock lock(mutex_);
+    expected = operator_token_ ? operator_token_ : file_token_;
+  }
+  if (!expected) return fail(Status::conflict("No setup token is configured on this server"));
+  const auto given = trimmed(setup_token.value_or(""));
+  if (given.empty()) return fail(Status::invalid("setupToken is required"));
+  if (!constant_time_equals(sha256_hex(given), sha256_hex(*expected))) {
+    return fail(Status::unauthorized("The setup token is not valid"));
+  }
+  auto key = mint_replacing_all();
+  if (!key) return key;
+  if (auto cleared = prepare_setup_token(); !cleared) return fail(cleared.error());
+  return key;
+}
+
+Result<std::string> AuthService::rotate() {
+  std::scoped_lock change(change_mutex_);
+  if (!status().configured) {
+    return fail(Status::conflict("No API key is configured; finish the setup first"));
+  }
+  return mint_replacing_all();
+}
+
+Outcome AuthService::revoke() {
+  std::scoped_lock change(change_mutex_);
+  auto revoked = database_.write(
+      [](Connection& connection) { return revoke_all(connection, now_iso8601()); });
+  if (!revoked) return revoked;
+  {
+    std::scoped_lock lock(mutex_);
+    active_hashes_.clear();
+  }
+  return prepare_setup_token();
+}
+
+bool AuthService::key_matches(std::string_view key) const {
+  if (!key.starts_with(key_prefix)) return false;
+  const auto hash = sha256_hex(key);
+  std::scoped_lock lock(mutex_);
+  bool matched = false;
+  for (const auto& active : active_hashes_) matched |= constant_time_equals(hash, active);
+  return matched;
+}
+
+bool AuthService::accepts_request(const HttpRequest& request) const {
+  if (auto header = request.header("authorization")) {
+    if (auto token = bearer_token(*header)) return key_matches(*token);
+    return false;
+  }
+  // The dispatcher has already refused foreign origins, so a cookie here comes from an
+  // allowed origin or from no browser page at all.
+  if (auto cookie = request.cookie(key_cookie)) return key_matches(*cookie);
+  return false;
+}
+
+bool AuthService::accepts_socket(const HttpRequest& request) {
+  if (auto ticket = request.query_value("ticket")) return tickets_.consume(*ticket);
+  return accepts_request(request);
+}
+
+}  // namespace korvane::server

@@ -1,0 +1,180 @@
+#include "core/crypto.hpp"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/file_util.hpp"
+
+namespace korvane::server {
+namespace {
+
+constexpr std::size_t nonce_size = 12;
+constexpr std::size_t tag_size = 16;
+
+struct CipherContextDeleter {
+  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+std::string encode_with(std::span<const std::uint8_t> bytes, const char* alphabet, bool pad) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t chunk = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out += alphabet[(chunk >> 18) & 63];
+    out += alphabet[(chunk >> 12) & 63];
+    out += alphabet[(chunk >> 6) & 63];
+    out += alphabet[chunk & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t chunk = bytes[i] << 16;
+    if (rest == 2) chunk |= bytes[i + 1] << 8;
+    out += alphabet[(chunk >> 18) & 63];
+    out += alphabet[(chunk >> 12) & 63];
+    if (rest == 2) out += alphabet[(chunk >> 6) & 63];
+    if (pad) out.append(3 - rest, '=');
+  }
+  return out;
+}
+
+constexpr const char* standard_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr const char* url_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+}  // namespace
+
+std::vector<std::uint8_t> random_bytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
+    std::fputs("korvane-server: the random number generator failed\n", stderr);
+    std::abort();
+  }
+  return bytes;
+}
+
+std::string base64url_encode(std::span<const std::uint8_t> bytes) {
+  return encode_with(bytes, url_alphabet, false);
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  return encode_with(bytes, standard_alphabet, true);
+}
+
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    int value = -1;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+' || c == '-') value = 62;
+    else if (c == '/' || c == '_') value = 63;
+    if (value < 0) return fail(Status::invalid("not base64 text"));
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+std::string random_token(std::size_t bytes) { return base64url_encode(random_bytes(bytes)); }
+
+std::string sha256_hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+bool constant_time_equals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Result<SecretBox> SecretBox::open_key_file(const std::filesystem::path& path) {
+  std::array<std::uint8_t, key_size> key{};
+  auto existing = read_file(path);
+  if (existing) {
+    if (existing->size() != key_size) {
+      return fail(Status::io_error("the secret key file " + path.string() + " is damaged"));
+    }
+    std::copy(existing->begin(), existing->end(), key.begin());
+    ::chmod(path.c_str(), 0600);
+    return SecretBox(key);
+  }
+  auto fresh = random_bytes(key_size);
+  std::string contents(fresh.begin(), fresh.end());
+  if (auto written = write_private_file(path, contents); !written) return fail(written.error());
+  std::copy(fresh.begin(), fresh.end(), key.begin());
+  return SecretBox(key);
+}
+
+std::vector<std::uint8_t> SecretBox::seal(std::string_view plaintext,
+                                          std::string_view label) const {
+  std::vector<std::uint8_t> out = random_bytes(nonce_size);
+  out.resize(nonce_size + plaintext.size() + tag_size);
+  CipherContext context(EVP_CIPHER_CTX_new());
+  int length = 0;
+  EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_.data(), out.data());
+  EVP_EncryptUpdate(context.get(), nullptr, &length,
+                    reinterpret_cast<const unsigned char*>(label.data()),
+                    static_cast<int>(label.size()));
+  EVP_EncryptUpdate(context.get(), out.data() + nonce_size, &length,
+                    reinterpret_cast<const unsigned char*>(plaintext.data()),
+                    static_cast<int>(plaintext.size()));
+  EVP_EncryptFinal_ex(context.get(), out.data() + nonce_size + length, &length);
+  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size,
+                      out.data() + nonce_size + plaintext.size());
+  return out;
+}
+
+Result<std::string> SecretBox::open(std::span<const std::uint8_t> sealed,
+                                    std::string_view label) const {
+  if (sealed.size() < nonce_size + tag_size) {
+    return fail(Status::io_error("a stored secret is truncated"));
+  }
+  const std::size_t text_size = sealed.size() - nonce_size - tag_size;
+  std::string plaintext(text_size, '\0');
+  CipherContext context(EVP_CIPHER_CTX_new());
+  int length = 0;
+  EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_.data(), sealed.data());
+  EVP_DecryptUpdate(context.get(), nullptr, &length,
+                    reinterpret_cast<const unsigned char*>(label.data()),
+                    static_cast<int>(label.size()));
+  EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plaintext.data()), &length,
+                    sealed.data() + nonce_size, static_cast<int>(text_size));
+  std::array<std::uint8_t, tag_size> tag{};
+  std::copy(sealed.end() - tag_size, sealed.end(), tag.begin());
+  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tag_size, tag.data());
+  unsigned char final_block[16];
+  if (EVP_DecryptFinal_ex(context.get(), final_block, &length) != 1) {
+    return fail(Status::io_error("a stored secret does not match the secret key"));
+  }
+  return plaintext;
+}
+
+}  // namespace korvane::server

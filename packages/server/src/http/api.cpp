@@ -1,0 +1,120 @@
+#include "http/api.hpp"
+
+#include <exception>
+#include <string>
+
+#include "core/log.hpp"
+#include "http/status_response.hpp"
+
+namespace korvane::server {
+namespace {
+
+constexpr std::string_view allowed_methods = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
+constexpr std::string_view allowed_headers = "Authorization, Content-Type, Accept";
+
+std::string join_methods(const std::vector<Method>& methods) {
+  std::string out;
+  for (auto method : methods) {
+    if (!out.empty()) out += ", ";
+    out += method_name(method);
+  }
+  return out;
+}
+
+HttpResponse unauthorized() {
+  return status_response(Status::unauthorized("A valid API key is required"));
+}
+
+}  // namespace
+
+std::optional<HttpResponse> Api::refuse_host_or_origin(const HttpRequest& request) const {
+  if (!origins_.host_allowed(request.header("host"))) {
+    return error_response(403, "This server only answers requests addressed to its own host");
+  }
+  if (auto origin = request.header("origin"); origin && !origins_.origin_allowed(*origin)) {
+    return error_response(403, "Requests from this origin are not allowed");
+  }
+  return std::nullopt;
+}
+
+HttpResponse Api::handle(const HttpRequest& request) const {
+  if (auto refused = refuse_host_or_origin(request)) return *refused;
+  HttpResponse response = request.method == Method::options &&
+                                  request.header("access-control-request-method")
+                              ? preflight(request)
+                              : dispatch(request);
+  add_cors_headers(request, response);
+  // Answers can carry keys and personal data: never keep them in a cache.
+  response.set_header("Cache-Control", "no-store");
+  return response;
+}
+
+HttpResponse Api::preflight(const HttpRequest& request) const {
+  HttpResponse response = no_content();
+  response.set_header("Access-Control-Allow-Methods", std::string(allowed_methods));
+  response.set_header("Access-Control-Allow-Headers", std::string(allowed_headers));
+  response.set_header("Access-Control-Max-Age", "600");
+  if (request.header("access-control-request-private-network") == "true") {
+    response.set_header("Access-Control-Allow-Private-Network", "true");
+  }
+  return response;
+}
+
+void Api::add_cors_headers(const HttpRequest& request, HttpResponse& response) const {
+  response.set_header("Vary", "Origin");
+  const auto origin = request.header("origin");
+  if (!origin || !origins_.is_cors_origin(*origin)) return;
+  response.set_header("Access-Control-Allow-Origin", std::string(*origin));
+  response.set_header("Access-Control-Allow-Credentials", "true");
+  response.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+}
+
+HttpResponse Api::dispatch(const HttpRequest& request) const {
+  const Method lookup = request.method == Method::head ? Method::get : request.method;
+  auto match = router_.match(lookup, request.path);
+  if (match.route == nullptr) {
+    if (request.method == Method::options && !match.allowed.empty()) {
+      HttpResponse response = no_content();
+      response.set_header("Allow", join_methods(match.allowed) + ", OPTIONS");
+      return response;
+    }
+    if (!match.allowed.empty()) {
+      auto response = status_response(Status::method_not_allowed(
+          std::string(method_name(request.method)) + " is not allowed on " + request.path));
+      response.set_header("Allow", join_methods(match.allowed));
+      return response;
+    }
+    return status_response(Status::not_found("No API route " + request.path));
+  }
+  const Route& route = *match.route;
+  if (route.access == Access::key_required && auth_.key_required() &&
+      !auth_.accepts_request(request)) {
+    return unauthorized();
+  }
+  if (request.body.size() > route.body_limit) {
+    return status_response(Status::too_large("The request body is too large"));
+  }
+  HttpResponse response;
+  try {
+    auto result = route.handler(RequestContext(request, std::move(match.params)));
+    response = result ? std::move(*result) : status_response(result.error());
+  } catch (const std::exception& error) {
+    response = status_response(Status::io_error(std::string("handler failed: ") + error.what()));
+  }
+  response.omit_body = request.method == Method::head;
+  return response;
+}
+
+std::size_t Api::body_limit(Method method, std::string_view target) const {
+  const auto path = target.substr(0, target.find('?'));
+  auto match = router_.match(method, path);
+  return match.route ? match.route->body_limit : default_body_limit;
+}
+
+std::optional<HttpResponse> Api::refuse_socket(const HttpRequest& request) const {
+  if (auto refused = refuse_host_or_origin(request)) return refused;
+  if (auth_.key_required() && !auth_.accepts_socket(request)) return unauthorized();
+  return std::nullopt;
+}
+
+}  // namespace korvane::server

@@ -1,0 +1,93 @@
+// korvane-server: the local API server. Reads its environment, opens the workspace database
+// in the data folder and serves HTTP and WebSocket on HOST:PORT until terminated.
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app_context.hpp"
+#include "auth/auth_service.hpp"
+#include "config/server_config.hpp"
+#include "core/file_util.hpp"
+#include "core/http_client.hpp"
+#include "http/api.hpp"
+#include "net/http_server.hpp"
+#include "routes/routes.hpp"
+#include "settings/settings_service.hpp"
+#include "sockets/run_event_hub.hpp"
+#include "storage/database.hpp"
+#include "storage/schema.hpp"
+
+namespace {
+
+using namespace korvane::server;
+
+int start_failure(const std::string& message) {
+  std::fprintf(stderr, "korvane-server: %s\n", message.c_str());
+  return 1;
+}
+
+std::filesystem::path executable_dir() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+constexpr std::size_t database_connections = 6;
+
+}  // namespace
+
+int main() {
+  // The workspace holds personal data: every file this process creates is private to its user.
+  ::umask(077);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  auto config = load_server_config(
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      },
+      executable_dir());
+  if (!config) return start_failure(config.error().message());
+  if (auto ready = ensure_private_directory(config->data_dir); !ready) {
+    return start_failure(ready.error().message());
+  }
+  auto database = Database::open(config->data_dir / "korvane.db", database_connections);
+  if (!database) return start_failure(database.error().message());
+  if (auto migrated = (*database)->read([](Connection& connection) { return migrate(connection); });
+      !migrated) {
+    return start_failure(migrated.error().message());
+  }
+  auto secrets = SecretBox::open_key_file(config->data_dir / "secret.key");
+  if (!secrets) return start_failure(secrets.error().message());
+  auto auth = AuthService::create(**database, *config);
+  if (!auth) return start_failure(auth.error().message());
+
+  CurlFetcher fetcher;
+  SettingsService settings(**database, std::move(*secrets), fetcher,
+                           std::chrono::milliseconds(config->provider_timeout_ms));
+  RunEventHub run_events;
+  AppContext app{*config, **database, **auth, settings, std::chrono::system_clock::now()};
+  const Router router = build_router(app);
+  OriginPolicy origins(config->cors_origins, config->host, config->port);
+  Api api(router, origins, **auth);
+
+  SocketChannels channels;
+  channels.add("/api/ws/chat", unavailable_channel("AI chat streaming is not available yet"));
+  channels.add("/api/ws/interview",
+               unavailable_channel("Interview feedback streaming is not available yet"));
+  channels.add("/api/ws/automation", automation_channel(run_events));
+
+  HttpServer server(api, channels, NetworkOptions{});
+  auto port = server.listen(config->host, config->port);
+  if (!port) return start_failure(port.error().message());
+  origins.set_port(*port);
+  std::printf("korvane-server listening on http://%s:%u\n", config->host.c_str(),
+              static_cast<unsigned>(*port));
+  std::fflush(stdout);
+  server.run();
+  return 0;
+}

@@ -1,0 +1,94 @@
+#include "net/websocket_session.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+namespace korvane::server::net {
+
+namespace websocket = beast::websocket;
+
+WebsocketSession::WebsocketSession(tcp::socket&& socket) : socket_(std::move(socket)) {}
+
+void WebsocketSession::run(http::request<http::string_body> request,
+                           const ChannelFactory& factory) {
+  handler_ = factory(weak_from_this());
+  socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  socket_.read_message_max(websocket_message_limit);
+  socket_.async_accept(request,
+                       beast::bind_front_handler(&WebsocketSession::on_accept, shared_from_this()));
+}
+
+void WebsocketSession::on_accept(beast::error_code error) {
+  if (error) return log_network_error(error, "websocket accept");
+  do_read();
+}
+
+void WebsocketSession::do_read() {
+  socket_.async_read(buffer_,
+                     beast::bind_front_handler(&WebsocketSession::on_read, shared_from_this()));
+}
+
+void WebsocketSession::on_read(beast::error_code error, std::size_t) {
+  if (error) {
+    if (error != websocket::error::closed) log_network_error(error, "websocket read");
+    return finish();
+  }
+  if (socket_.got_text()) {
+    const auto text = beast::buffers_to_string(buffer_.data());
+    handler_->on_message(text);
+  }
+  buffer_.consume(buffer_.size());
+  do_read();
+}
+
+void WebsocketSession::send(std::string text) {
+  asio::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+    if (self->closing_ || self->finished_) return;
+    if (self->queue_.size() >= websocket_queue_limit) {
+      // The peer does not keep up: drop it instead of buffering without bound.
+      self->close();
+      return;
+    }
+    self->queue_.push_back(std::move(text));
+    if (self->queue_.size() == 1) self->do_write();
+  });
+}
+
+void WebsocketSession::do_write() {
+  socket_.text(true);
+  socket_.async_write(asio::buffer(queue_.front()),
+                      beast::bind_front_handler(&WebsocketSession::on_write, shared_from_this()));
+}
+
+void WebsocketSession::on_write(beast::error_code error, std::size_t) {
+  if (error) {
+    log_network_error(error, "websocket write");
+    return finish();
+  }
+  queue_.pop_front();
+  if (!queue_.empty()) {
+    do_write();
+  } else if (closing_) {
+    close();
+  }
+}
+
+void WebsocketSession::close() {
+  asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+    self->closing_ = true;
+    if (!self->queue_.empty() || self->finished_ || !self->socket_.is_open()) return;
+    self->finished_ = true;
+    self->socket_.async_close(websocket::close_code::normal,
+                              [self](beast::error_code) { self->finish(); });
+  });
+}
+
+void WebsocketSession::finish() {
+  if (handler_) {
+    handler_->on_close();
+    handler_.reset();
+  }
+  finished_ = true;
+}
+
+}  // namespace korvane::server::net

@@ -1,0 +1,20 @@
+#include "routes/routes.hpp"
+
+namespace korvane::server {
+
+Router build_router(AppContext& app) {
+  Router router;
+  add_health_routes(router, app);
+  add_auth_routes(router, app);
+  add_settings_routes(router, app);
+  add_user_routes(router, app);
+  add_stats_routes(router, app);
+  return router;
+}
+
+Result<HttpResponse> json_answer(Result<nlohmann::json> result) {
+  if (!result) return fail(result.error());
+  return json_response(*result);
+}
+
+}  // namespace korvane::server

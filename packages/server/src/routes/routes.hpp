@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app_context.hpp"
+#include "http/router.hpp"
+
+namespace korvane::server {
+
+// One registration function per domain; each file under routes/ holds one domain's handlers.
+void add_health_routes(Router& router, AppContext& app);
+void add_auth_routes(Router& router, AppContext& app);
+void add_settings_routes(Router& router, AppContext& app);
+void add_user_routes(Router& router, AppContext& app);
+void add_stats_routes(Router& router, AppContext& app);
+void add_search_routes(Router& router, AppContext& app);
+void add_backup_routes(Router& router, AppContext& app);
+// Last: the API document describes every route registered before it.
+void add_docs_routes(Router& router, AppContext& app);
+
+// Every route of the API, in the order above.
+Router build_router(AppContext& app);
+
+// Handlers answer JSON objects; this wraps a Result<json> into a 200 answer.
+Result<HttpResponse> json_answer(Result<nlohmann::json> result);
+
+}  // namespace korvane::server

@@ -1,0 +1,92 @@
+#include "routes/routes.hpp"
+#include "settings/settings_service.hpp"
+
+namespace korvane::server {
+namespace {
+
+using nlohmann::json;
+
+RouteDoc settings_doc(std::string summary, std::string operation_id, std::string description,
+                      std::optional<json> body_example = std::nullopt) {
+  return {.tag = "Settings",
+          .summary = std::move(summary),
+          .operation_id = std::move(operation_id),
+          .description = std::move(description),
+          .body_example = std::move(body_example),
+          .body_required = body_example.has_value()};
+}
+
+// A handler that passes the JSON object body to one settings operation.
+Handler with_body(SettingsService& settings,
+                  Result<json> (SettingsService::*operation)(const json&)) {
+  return [&settings, operation](const RequestContext& context) -> Result<HttpResponse> {
+    auto body = context.object_body();
+    if (!body) return fail(body.error());
+    return json_answer((settings.*operation)(*body));
+  };
+}
+
+}  // namespace
+
+void add_settings_routes(Router& router, AppContext& app) {
+  SettingsService& settings = app.settings;
+  router.add({.method = Method::get,
+              .pattern = "/api/settings",
+              .doc = settings_doc("Read the settings", "getSettings",
+                                  "The settings record. Credentials are never returned: has… "
+                                  "flags say which are stored."),
+              .handler = [&settings](const RequestContext&) {
+                return json_answer(settings.record());
+              }});
+  router.add({.method = Method::put,
+              .pattern = "/api/settings",
+              .doc = settings_doc("Update the settings", "updateSettings",
+                                  "Changes any part of the settings record; members not sent "
+                                  "stay as they are, null removes one.",
+                                  json{{"theme", "business"},
+                                       {"language", "en-US"},
+                                       {"notifications", {{"jobAlerts", false}}}}),
+              .handler = with_body(settings, &SettingsService::update)});
+  router.add({.method = Method::put,
+              .pattern = "/api/settings/api-keys",
+              .doc = settings_doc("Store AI credentials", "updateApiKeys",
+                                  "Stores the local model endpoint and name, provider keys and "
+                                  "the SMTP password (sealed at rest). An empty credential "
+                                  "removes the stored one.",
+                                  json{{"localModelEndpoint", "http://localhost:11434/v1"},
+                                       {"localModelName", "llama3.2"},
+                                       {"openaiApiKey", "paste-a-key"}}),
+              .handler = with_body(settings, &SettingsService::update_api_keys)});
+  router.add({.method = Method::put,
+              .pattern = "/api/settings/job-taxonomy",
+              .doc = settings_doc(
+                  "Store the job taxonomy", "updateJobTaxonomy",
+                  "Replaces the keyword and studio classification lists.",
+                  json{{"keywords",
+                        {{{"id", "technology:0:unity"},
+                          {"category", "technology"},
+                          {"label", "Unity"},
+                          {"synonyms", json::array()},
+                          {"sortOrder", 0},
+                          {"enabled", true}}}},
+                       {"studioRules",
+                        {{{"id", "AAA:0:riot"},
+                          {"studioType", "AAA"},
+                          {"keyword", "riot"},
+                          {"sortOrder", 0},
+                          {"enabled", true}}}}}),
+              .handler = with_body(settings, &SettingsService::update_job_taxonomy),
+              .body_limit = 4 * 1024 * 1024});
+  router.add({.method = Method::post,
+              .pattern = "/api/settings/test-api-key",
+              .doc = settings_doc("Test an AI provider", "testApiKey",
+                                  "Asks the provider for its model list and records the outcome "
+                                  "under providerDiagnostics. For local the key is the endpoint; "
+                                  "a blank cloud key tests the stored one.",
+                                  json{{"provider", "local"},
+                                       {"key", "http://localhost:11434/v1"},
+                                       {"model", "llama3.2"}}),
+              .handler = with_body(settings, &SettingsService::test_provider)});
+}
+
+}  // namespace korvane::server

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/crypto.hpp"
+#include "core/http_client.hpp"
+#include "core/status.hpp"
+#include "settings/settings_patch.hpp"
+
+namespace korvane::server {
+
+class Database;
+
+// The workspace settings record: plain members in one stored JSON object, credentials sealed
+// in the secret store. Answers never carry a credential, only has… flags.
+class SettingsService {
+ public:
+  SettingsService(Database& database, SecretBox secrets, HttpFetcher& fetcher,
+                  std::chrono::milliseconds provider_timeout)
+      : database_(database),
+        secrets_(std::move(secrets)),
+        fetcher_(fetcher),
+        provider_timeout_(provider_timeout) {}
+
+  // The record as the client reads it, defaults filled in.
+  Result<nlohmann::json> record();
+  // Applies a checked patch in one transaction and returns the new record.
+  Result<nlohmann::json> apply(const SettingsPatch& patch);
+  Result<nlohmann::json> update(const nlohmann::json& body);
+  Result<nlohmann::json> update_api_keys(const nlohmann::json& body);
+  Result<nlohmann::json> update_job_taxonomy(const nlohmann::json& body);
+
+  // POST /api/settings/test-api-key: { provider, key, model }. A blank cloud key falls back
+  // to the stored one. The outcome is also kept under providerDiagnostics.
+  Result<nlohmann::json> test_provider(const nlohmann::json& body);
+
+  // A stored credential in clear, for talking to its provider; nothing when none is stored.
+  Result<std::optional<std::string>> credential(std::string_view field);
+
+  // The stored plain members only (no defaults, no flags), e.g. for run time-outs.
+  Result<nlohmann::json> stored_members();
+
+ private:
+  Database& database_;
+  SecretBox secrets_;
+  HttpFetcher& fetcher_;
+  std::chrono::milliseconds provider_timeout_;
+};
+
+}  // namespace korvane::server

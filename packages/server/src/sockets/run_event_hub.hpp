@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sockets/socket_channels.hpp"
+
+namespace korvane::server {
+
+// Fans automation run events out to the sockets subscribed to each run.
+class RunEventHub {
+ public:
+  void subscribe(const std::string& run_id, const std::weak_ptr<SocketPeer>& peer);
+  void unsubscribe(const std::string& run_id, const SocketPeer* peer);
+  void unsubscribe_all(const SocketPeer* peer);
+  // Sends one event frame to every live subscriber of the run.
+  void publish(const std::string& run_id, const std::string& frame);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::weak_ptr<SocketPeer>>> subscribers_;
+};
+
+// The channel at /api/ws/automation: {"type":"subscribe","runId":…} and "unsubscribe".
+ChannelFactory automation_channel(RunEventHub& hub);
+
+// A channel whose feature is not served by this build: every request frame is answered with
+// an error frame, so the client falls back to its HTTP path at once.
+ChannelFactory unavailable_channel(std::string message);
+
+}  // namespace korvane::server

@@ -1,0 +1,196 @@
+#include "storage/database.hpp"
+
+#include <sqlite3.h>
+
+namespace korvane::server {
+
+Statement::Statement(Connection* connection, sqlite3_stmt* statement, bool* in_use)
+    : connection_(connection), statement_(statement), in_use_(in_use) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), statement_(other.statement_), in_use_(other.in_use_) {
+  other.statement_ = nullptr;
+}
+
+Statement::~Statement() {
+  if (statement_ == nullptr) return;
+  if (in_use_ == nullptr) {
+    sqlite3_finalize(statement_);
+    return;
+  }
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+  *in_use_ = false;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+  sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t number) {
+  sqlite3_bind_int64(statement_, index, number);
+  return *this;
+}
+
+Statement& Statement::bind(int index, double number) {
+  sqlite3_bind_double(statement_, index, number);
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::nullptr_t) {
+  sqlite3_bind_null(statement_, index);
+  return *this;
+}
+
+Statement& Statement::bind_blob(int index, const std::vector<std::uint8_t>& bytes) {
+  sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Result<bool> Statement::step() {
+  const int code = sqlite3_step(statement_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  return fail(connection_->error_status("query"));
+}
+
+Outcome Statement::run() {
+  while (true) {
+    auto row = step();
+    if (!row) return fail(row.error());
+    if (!*row) return {};
+  }
+}
+
+int Statement::column_count() const { return sqlite3_column_count(statement_); }
+
+std::string Statement::column_name(int column) const {
+  return sqlite3_column_name(statement_, column);
+}
+
+int Statement::column_type(int column) const { return sqlite3_column_type(statement_, column); }
+
+bool Statement::is_null(int column) const { return column_type(column) == SQLITE_NULL; }
+
+std::string Statement::text(int column) const {
+  const auto* data = sqlite3_column_text(statement_, column);
+  if (data == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(data),
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::optional<std::string> Statement::optional_text(int column) const {
+  if (is_null(column)) return std::nullopt;
+  return text(column);
+}
+
+std::int64_t Statement::integer(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
+
+double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
+
+std::vector<std::uint8_t> Statement::blob(int column) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+  if (data == nullptr) return {};
+  return std::vector<std::uint8_t>(data, data + size);
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& path) {
+  sqlite3* handle = nullptr;
+  const int code = sqlite3_open_v2(path.c_str(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+  std::unique_ptr<Connection> connection(new Connection(handle));
+  if (code != SQLITE_OK) {
+    return fail(connection->error_status("cannot open the database " + path.string()));
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  // FULL makes every commit durable even across a power cut, not only a killed process.
+  if (auto configured = connection->exec(
+          "PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; "
+          "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+      !configured) {
+    return fail(configured.error());
+  }
+  return connection;
+}
+
+Connection::~Connection() {
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.statement);
+  sqlite3_close_v2(handle_);
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  auto found = cache_.find(std::string(sql));
+  if (found != cache_.end() && !found->second.in_use) {
+    found->second.in_use = true;
+    return Statement(this, found->second.statement, &found->second.in_use);
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+    return fail(error_status("prepare"));
+  }
+  // A statement already in use (a nested query with the same text) gets a private copy.
+  if (found != cache_.end()) return Statement(this, statement, nullptr);
+  auto [slot, inserted] = cache_.emplace(std::string(sql), CachedStatement{statement, true});
+  return Statement(this, statement, &slot->second.in_use);
+}
+
+Outcome Connection::exec(std::string_view sql) {
+  const std::string script(sql);
+  char* message = nullptr;
+  if (sqlite3_exec(handle_, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown error";
+    sqlite3_free(message);
+    return fail(Status::io_error("database: " + text));
+  }
+  return {};
+}
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+
+Status Connection::error_status(std::string_view context) const {
+  const int code = sqlite3_errcode(handle_);
+  std::string message = std::string(context) + ": " + sqlite3_errmsg(handle_);
+  if ((code & 0xFF) == SQLITE_CONSTRAINT) return Status::conflict(message);
+  return Status::io_error(message);
+}
+
+Database::Lease::Lease(Database& database) : database_(database) {
+  std::unique_lock lock(database.mutex_);
+  database.available_.wait(lock, [&] { return !database.idle_.empty(); });
+  connection = database.idle_.back();
+  database.idle_.pop_back();
+}
+
+Database::Lease::~Lease() {
+  {
+    std::scoped_lock lock(database_.mutex_);
+    database_.idle_.push_back(connection);
+  }
+  database_.available_.notify_one();
+}
+
+Database::Database(std::filesystem::path path,
+                   std::vector<std::unique_ptr<Connection>> connections)
+    : path_(std::move(path)), connections_(std::move(connections)) {
+  for (auto& connection : connections_) idle_.push_back(connection.get());
+}
+
+Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path,
+                                                 std::size_t connections) {
+  std::vector<std::unique_ptr<Connection>> opened;
+  for (std::size_t i = 0; i < std::max<std::size_t>(connections, 1); ++i) {
+    auto connection = Connection::open(path);
+    if (!connection) return fail(connection.error());
+    opened.push_back(std::move(*connection));
+  }
+  return std::unique_ptr<Database>(new Database(path, std::move(opened)));
+}
+
+}  // namespace korvane::server

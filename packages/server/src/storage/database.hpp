@@ -1,0 +1,164 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/status.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvane::server {
+
+class Connection;
+
+// A prepared statement. Statements come from the connection's cache and are reset and
+// unbound when this handle goes away, so a hot query is compiled once per connection.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1, as in SQLite.
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, std::int64_t number);
+  Statement& bind(int index, int number) { return bind(index, static_cast<std::int64_t>(number)); }
+  Statement& bind(int index, bool flag) { return bind(index, static_cast<std::int64_t>(flag)); }
+  Statement& bind(int index, double number);
+  Statement& bind(int index, std::nullptr_t);
+  Statement& bind_blob(int index, const std::vector<std::uint8_t>& bytes);
+  template <typename T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, nullptr);
+  }
+
+  // Binds the arguments to parameters 1, 2, 3… in order.
+  template <typename... Args>
+  Statement& bind_all(const Args&... args) {
+    int index = 0;
+    (bind(++index, args), ...);
+    return *this;
+  }
+
+  // True when a row is ready, false when the statement is done.
+  Result<bool> step();
+  // Steps until done (for statements that return no rows).
+  Outcome run();
+
+  int column_count() const;
+  std::string column_name(int column) const;
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int column_type(int column) const;
+  bool is_null(int column) const;
+  std::string text(int column) const;
+  std::optional<std::string> optional_text(int column) const;
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  std::vector<std::uint8_t> blob(int column) const;
+
+ private:
+  friend class Connection;
+  // `in_use` is the cache slot's flag, or null for a private statement finalized here.
+  Statement(Connection* connection, sqlite3_stmt* statement, bool* in_use);
+
+  Connection* connection_;
+  sqlite3_stmt* statement_;
+  bool* in_use_;
+};
+
+// One SQLite connection with its statement cache. Not thread-safe: a connection is used by
+// one thread at a time through the Database pool.
+class Connection {
+ public:
+  static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Compiles (or takes from the cache) one statement; the SQL is always a constant of the
+  // code base, values travel as bound parameters.
+  Result<Statement> prepare(std::string_view sql);
+  // Runs a script of constant statements (schema, pragmas) without parameters.
+  Outcome exec(std::string_view sql);
+
+  std::int64_t changes() const;
+  Status error_status(std::string_view context) const;
+
+ private:
+  explicit Connection(sqlite3* handle) : handle_(handle) {}
+
+  struct CachedStatement {
+    sqlite3_stmt* statement = nullptr;
+    bool in_use = false;
+  };
+  sqlite3* handle_;
+  std::unordered_map<std::string, CachedStatement> cache_;
+};
+
+// A fixed pool of connections to one database file (WAL mode, so readers never wait for the
+// writer). Writes take SQLite's write lock at BEGIN IMMEDIATE; busy waits are bounded.
+class Database {
+ public:
+  static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path,
+                                                std::size_t connections);
+
+  template <typename F>
+  auto read(F&& work) {
+    Lease lease(*this);
+    return work(*lease.connection);
+  }
+
+  // Runs `work` inside one transaction; commits when it returns a value, rolls back when it
+  // returns an error. `work` returns Result<T> or Outcome.
+  template <typename F>
+  auto write(F&& work) -> decltype(work(std::declval<Connection&>())) {
+    Lease lease(*this);
+    Connection& connection = *lease.connection;
+    if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
+    auto result = work(connection);
+    if (!result) {
+      (void)connection.exec("ROLLBACK");
+      return result;
+    }
+    if (auto committed = connection.exec("COMMIT"); !committed) {
+      (void)connection.exec("ROLLBACK");
+      return fail(committed.error());
+    }
+    return result;
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  class Lease {
+   public:
+    explicit Lease(Database& database);
+    ~Lease();
+    Connection* connection;
+
+   private:
+    Database& database_;
+  };
+
+  Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections);
+
+  std::filesystem::path path_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<Connection*> idle_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+};
+
+}  // namespace korvane::server
