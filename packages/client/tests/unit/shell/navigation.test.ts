@@ -58,7 +58,7 @@ describe('quick action links', () => {
 })
 
 describe('keyboard shortcuts', () => {
-  let navigate: ReturnType<typeof vi.fn>
+  let navigate: ReturnType<typeof vi.fn<(to: string) => Promise<unknown>>>
   let path: string
   let handler: ReturnType<typeof createShortcutHandler>
   const key = (value: string, init: KeyboardEventInit = {}, target?: EventTarget) => {
@@ -71,7 +71,7 @@ describe('keyboard shortcuts', () => {
   beforeEach(() => {
     vi.useFakeTimers()
     path = '/'
-    navigate = vi.fn(async () => undefined)
+    navigate = vi.fn(async (_to: string): Promise<unknown> => undefined)
     handler = createShortcutHandler({ currentPath: () => path, navigate })
   })
   afterEach(() => {
