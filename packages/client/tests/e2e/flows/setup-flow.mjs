@@ -1,0 +1,29 @@
+/**
+ * The first-run setup as a user does it, written against the small part of the
+ * Playwright page API a window driver can also offer: goto, url, waitForURL,
+ * and locator(css) with fill, click, waitFor and textContent.
+ *
+ * Returns the path the workspace opened on and the text of the local test's toast.
+ */
+export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, localModel = '', name = 'Ada Lovelace', role = 'Gameplay Programmer' }) {
+  const pathIs = (expected) => (url) => new URL(url).pathname === expected
+  await page.goto(`${appUrl}/`)
+  await page.waitForURL(pathIs('/setup'))
+
+  await page.locator('#setup-name').fill(name)
+  await page.locator('#setup-role').fill(role)
+  await page.locator('[data-setup-action="profile-next"]').click()
+
+  await page.locator('#setup-local-endpoint').fill(localEndpoint)
+  await page.locator('#setup-local-model').fill(localModel)
+  await page.locator('[data-setup-action="test-local"]').click()
+  const toast = page.locator('#toast-container [role="status"], #toast-container [role="alert"]')
+  await toast.first().waitFor()
+  const localTestToast = (await toast.first().textContent()) ?? ''
+  await page.locator('[data-setup-action="ai-next"]').click()
+
+  await page.locator('#setup-auth-token').fill(setupToken)
+  await page.locator('[data-setup-action="complete"]').click()
+  await page.waitForURL((url) => new URL(url).pathname !== '/setup')
+  return { landedOn: new URL(page.url()).pathname, localTestToast }
+}

@@ -1,0 +1,37 @@
+import { createServer } from 'node:http'
+import { freePort } from './free-port.mjs'
+
+/**
+ * A loopback stand-in for a local OpenAI-compatible model server (Ollama's /v1):
+ * it lists its models and answers chat completions with a fixed reply.
+ */
+export async function startFakeOpenAi({ models = ['llama3.2'] } = {}) {
+  const port = await freePort()
+  const requests = []
+  const server = createServer((request, response) => {
+    requests.push(`${request.method} ${request.url}`)
+    const send = (status, body) => {
+      response.writeHead(status, { 'content-type': 'application/json' })
+      response.end(JSON.stringify(body))
+    }
+    if (request.method === 'GET' && request.url === '/v1/models') {
+      return send(200, { object: 'list', data: models.map((id) => ({ id, object: 'model', owned_by: 'local' })) })
+    }
+    if (request.method === 'POST' && request.url === '/v1/chat/completions') {
+      request.resume()
+      return send(200, {
+        id: 'chatcmpl-e2e',
+        object: 'chat.completion',
+        model: models[0],
+        choices: [{ index: 0, message: { role: 'assistant', content: 'Ready.' }, finish_reason: 'stop' }],
+      })
+    }
+    send(404, { error: { message: 'not found' } })
+  })
+  await new Promise((resolveListen) => server.listen(port, '127.0.0.1', resolveListen))
+  return {
+    endpoint: `http://127.0.0.1:${port}/v1`,
+    requests,
+    stop: () => new Promise((resolveClose) => server.close(resolveClose)),
+  }
+}

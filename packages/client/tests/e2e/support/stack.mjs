@@ -1,0 +1,27 @@
+import { startFakeOpenAi } from './fake-openai.mjs'
+import { freePort } from './free-port.mjs'
+import { startServer } from './korvane-server.mjs'
+import { startStaticClient } from './static-client.mjs'
+
+/**
+ * The whole stack of an end-to-end run: the real server with a fresh data folder,
+ * the built client served on its own origin (allowed by the server) and a fake
+ * local model server.
+ */
+export async function startStack({ serverEnv = {} } = {}) {
+  const clientPort = await freePort()
+  const clientOrigin = `http://127.0.0.1:${clientPort}`
+  const model = await startFakeOpenAi()
+  const server = await startServer({ corsOrigins: [clientOrigin], env: serverEnv })
+  const client = await startStaticClient({ apiBase: server.baseUrl, port: clientPort })
+  return {
+    appUrl: client.origin,
+    server,
+    model,
+    async stop() {
+      await client.stop()
+      await server.stop()
+      await model.stop()
+    },
+  }
+}

@@ -1,0 +1,133 @@
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import AxeBuilder from '@axe-core/playwright'
+import { runSetupFlow } from './flows/setup-flow.mjs'
+import { launchBrowser } from './support/browser.mjs'
+import { CLIENT_DIST } from './support/static-client.mjs'
+import { startStack } from './support/stack.mjs'
+import { existsSync } from 'node:fs'
+import { join } from 'node:path'
+
+const SERIOUS = new Set(['serious', 'critical'])
+
+async function seriousViolations(page) {
+  const results = await new AxeBuilder({ page }).analyze()
+  return results.violations
+    .filter((violation) => SERIOUS.has(violation.impact))
+    .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`)
+}
+
+const pathIs = (expected) => (url) => new URL(url).pathname === expected
+
+describe('first run and the workspace shell, against the real server', () => {
+  let stack
+  let browser
+  let context
+  let page
+
+  before(async () => {
+    assert.ok(existsSync(join(CLIENT_DIST, 'index.html')), 'build the client first: npm run build -w packages/client')
+    stack = await startStack()
+    browser = await launchBrowser()
+    context = await browser.newContext({ viewport: { width: 1280, height: 900 } })
+    page = await context.newPage()
+  })
+
+  after(async () => {
+    await browser?.close()
+    await stack?.stop()
+  })
+
+  it('has no serious accessibility violations on /setup', async () => {
+    await page.goto(`${stack.appUrl}/setup`)
+    await page.locator('#setup-name').waitFor()
+    assert.deepEqual(await seriousViolations(page), [])
+  })
+
+  it('runs the setup and opens the workspace on the next step', async () => {
+    const { landedOn, localTestToast } = await runSetupFlow(page, {
+      appUrl: stack.appUrl,
+      setupToken: await stack.server.readSetupToken(),
+      localEndpoint: stack.model.endpoint,
+      localModel: 'llama3.2',
+    })
+    assert.match(localTestToast, /Local Model is reachable/)
+    assert.ok(stack.model.requests.some((request) => request.startsWith('GET /v1/models')))
+    // A fresh workspace has no resume yet, so the next step is the resume workspace.
+    assert.equal(landedOn, '/resume')
+    await page.locator('#main-content h1').waitFor()
+    const profile = await (await fetch(`${stack.server.baseUrl}/api/user/profile`, { headers: await authHeader(context) })).json()
+    assert.equal(profile.name, 'Ada Lovelace')
+  })
+
+  it('has no serious accessibility violations in the shell', async () => {
+    await page.goto(`${stack.appUrl}/`)
+    await page.locator('[data-next-step="primary"]').waitFor()
+    assert.deepEqual(await seriousViolations(page), [])
+  })
+
+  it('keeps theme and locale across a reload, and the language changes the sidebar', async () => {
+    await page.locator('button[aria-label="Toggle dark theme"]').click()
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'business')
+    await page.locator('button[aria-label="Account menu"]').click()
+    await page.locator('#account-menu button[lang="es-ES"]').click()
+    const sidebar = page.locator('.drawer-side nav')
+    await sidebar.getByText('Empleos').waitFor()
+    await page.reload()
+    await page.locator('.drawer-side nav').getByText('Empleos').waitFor()
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'business')
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'es-ES')
+    const settings = await (await fetch(`${stack.server.baseUrl}/api/settings`, { headers: await authHeader(context) })).json()
+    assert.equal(settings.theme, 'business')
+    await page.locator('button[aria-label="Menú de cuenta"]').click()
+    await page.locator('#account-menu button[lang="en-US"]').click()
+    await page.locator('.drawer-side nav').getByText('Jobs').waitFor()
+  })
+
+  it('opens the workspace search with Ctrl+K and closes it with Escape', async () => {
+    await page.locator('#main-content').click()
+    await page.keyboard.press('Control+k')
+    await page.locator('#workspace-omni-search-input').waitFor()
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'workspace-omni-search-input')
+    await page.keyboard.type('u')
+    await page.getByText('Start typing to search').waitFor()
+    await page.keyboard.press('Escape')
+    await page.locator('#workspace-omni-search-input').waitFor({ state: 'hidden' })
+  })
+
+  it('goes to a view with the "g" shortcut', async () => {
+    await page.locator('#main-content').click()
+    await page.keyboard.press('g')
+    await page.keyboard.press('j')
+    await page.waitForURL(pathIs('/jobs'))
+  })
+
+  it('shows the 404 page for an unknown path', async () => {
+    await page.goto(`${stack.appUrl}/nowhere`)
+    await page.getByText('Page not found: /nowhere').waitFor()
+    assert.match(await page.locator('main').textContent(), /Status: 404/)
+  })
+
+  it('sends the next navigation to /setup after a 401 clears the key', async () => {
+    await page.goto(`${stack.appUrl}/jobs`)
+    await page.locator('#main-content h1').waitFor()
+    const revoked = await fetch(`${stack.server.baseUrl}/api/auth/revoke`, { method: 'POST', headers: await authHeader(context) })
+    assert.equal(revoked.status, 200)
+    // The dashboard's statistics call now answers 401, which drops the held key.
+    await page.locator('.drawer-side nav a[href="/"]').click()
+    await page.locator('#main-content [role="alert"]').waitFor()
+    await page.locator('.drawer-side nav a[href="/jobs"]').click()
+    await page.waitForURL(pathIs('/setup'))
+  })
+})
+
+/** The key the page stored, as a bearer header for direct calls. */
+async function authHeader(context) {
+  const [page] = context.pages()
+  const key = await page.evaluate(() => {
+    const cookie = document.cookie.split('; ').find((part) => part.startsWith('kor_api_key='))
+    return cookie ? decodeURIComponent(cookie.slice('kor_api_key='.length)) : localStorage.getItem('kor_api_key')
+  })
+  assert.ok(key, 'the page holds an API key')
+  return { authorization: `Bearer ${key}` }
+}
