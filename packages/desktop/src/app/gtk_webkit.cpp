@@ -51,7 +51,7 @@ std::filesystem::path downloads_folder() {
 class WindowDialogs final : public platform::Dialogs {
  public:
   void attach(GtkWindow* window) { window_ = window; }
-  platform::MessageAnswer show(const platform::MessageBox& box) override {
+  platform::MessageAnswer show(const platform::DialogRequest& box) override {
     return platform::run_gtk_message_dialog(window_, box);
   }
 

@@ -36,7 +36,7 @@ MessageAnswer dismissing_answer(MessageButtons buttons) {
 
 }  // namespace
 
-MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const MessageBox& box) {
+MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const DialogRequest& box) {
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       box.icon == MessageIcon::error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
@@ -60,7 +60,7 @@ MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const MessageBox& box) {
   return dismissing_answer(box.buttons);
 }
 
-MessageAnswer show_gtk_system_message_box(const MessageBox& box) {
+MessageAnswer show_gtk_system_message_box(const DialogRequest& box) {
   if (!gtk_init_check(nullptr, nullptr)) return dismissing_answer(box.buttons);
   return run_gtk_message_dialog(nullptr, box);
 }

@@ -187,7 +187,7 @@ class PosixChild final : public ChildProcess {
 
 class PosixSystem final : public System {
  public:
-  MessageAnswer show(const MessageBox& box) override { return show_gtk_system_message_box(box); }
+  MessageAnswer show(const DialogRequest& box) override { return show_gtk_system_message_box(box); }
 
   std::optional<std::string> env(std::string_view name) const override {
     const char* value = std::getenv(std::string(name).c_str());

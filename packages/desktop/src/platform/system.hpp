@@ -56,7 +56,7 @@ enum class MessageIcon { error, warning };
 enum class MessageButtons { ok, yes_no };
 enum class MessageAnswer { ok, yes, no };
 
-struct MessageBox {
+struct DialogRequest {
   std::string title;
   std::string text;
   MessageIcon icon = MessageIcon::error;
@@ -69,7 +69,7 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // Blocks until the user has answered.
-  virtual MessageAnswer show(const MessageBox& box) = 0;
+  virtual MessageAnswer show(const DialogRequest& box) = 0;
 };
 
 class System : public Dialogs {

@@ -253,7 +253,7 @@ class WinsockSession {
 
 class Win32System final : public System {
  public:
-  MessageAnswer show(const MessageBox& box) override {
+  MessageAnswer show(const DialogRequest& box) override {
     UINT type = MB_SETFOREGROUND | MB_TASKMODAL;
     type |= box.icon == MessageIcon::error ? MB_ICONERROR : MB_ICONWARNING;
     type |= box.buttons == MessageButtons::yes_no ? MB_YESNO : MB_OK;

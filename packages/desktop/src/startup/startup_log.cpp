@@ -23,8 +23,9 @@ std::filesystem::path startup_log_path(const platform::System& system) {
 
 std::string format_startup_log_record(const StartupLogRecord& record) {
   std::string text;
-  text += "[" + std::to_string(record.unix_time_seconds < 0 ? 0 : record.unix_time_seconds) +
-          "] ";
+  text += '[';
+  text += std::to_string(record.unix_time_seconds < 0 ? 0 : record.unix_time_seconds);
+  text += "] ";
   text += record.kind;
   text += "\nos=";
   text += record.os;

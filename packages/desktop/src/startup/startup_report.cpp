@@ -42,7 +42,7 @@ void report_startup_failure(const platform::System& system, platform::Dialogs& d
                             std::string_view failure_message) {
   const auto log_path = write_startup_log(system, failure_kind_text(kind), failure_message);
   console.print_error(failure_message);
-  dialogs.show(platform::MessageBox{
+  dialogs.show(platform::DialogRequest{
       .title = "Korvane failed to start",
       .text = failure_dialog_text(failure_message, log_path),
       .icon = platform::MessageIcon::error,

@@ -116,7 +116,7 @@ Status ensure_webview_runtime(platform::System& system) {
   auto installer = bootstrapper_path(system);
   if (!installer) return std::unexpected(installer.error());
 
-  const auto answer = system.show(platform::MessageBox{
+  const auto answer = system.show(platform::DialogRequest{
       .title = "Install WebView2 Runtime",
       .text = "Korvane requires Microsoft Edge WebView2 Runtime to open the desktop app.\n\n"
               "Select Yes to run the bundled installer now.\n\nInstaller: " +
