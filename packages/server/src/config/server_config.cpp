@@ -1,5 +1,7 @@
 #include "config/server_config.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cctype>
@@ -116,7 +118,16 @@ std::optional<std::string> normalize_origin(std::string_view text) {
 Result<ServerConfig> load_server_config(const EnvironmentLookup& environment,
                                         const std::filesystem::path& executable_dir) {
   ServerConfig config;
-  if (auto host = read(environment, "HOST")) config.host = *host;
+  if (auto host = read(environment, "HOST")) {
+    // An address, not a name: binding must not wait on name resolution.
+    in6_addr address{};
+    const bool literal = ::inet_pton(AF_INET, host->c_str(), &address) == 1 ||
+                         ::inet_pton(AF_INET6, host->c_str(), &address) == 1;
+    if (!literal && lower(*host) != "localhost") {
+      return fail(bad_value("HOST", *host, "an IP address or localhost"));
+    }
+    config.host = *host;
+  }
   if (auto port = read(environment, "PORT")) {
     auto number = parse_integer("PORT", *port, 0, 65535);
     if (!number) return fail(number.error());

@@ -1,6 +1,5 @@
 #include "net/websocket_session.hpp"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
 namespace korvane::server::net {
@@ -69,12 +68,14 @@ void WebsocketSession::on_write(beast::error_code error, std::size_t) {
   if (!queue_.empty()) {
     do_write();
   } else if (closing_) {
+    closing_ = false;
     close();
   }
 }
 
 void WebsocketSession::close() {
-  asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+  // Posted like send(), so frames sent before close() still go out first.
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
     self->closing_ = true;
     if (!self->queue_.empty() || self->finished_ || !self->socket_.is_open()) return;
     self->finished_ = true;

@@ -35,7 +35,7 @@ SELECT
   (SELECT count(*) FROM chat_sessions),
   (SELECT count(*) FROM automation_runs),
   (SELECT count(*) FROM automation_runs WHERE status = 'success'),
-  (SELECT count(*) FROM automation_runs WHERE created_at >= ?1)
+  (SELECT count(*) FROM automation_runs WHERE created_at >= ?1 AND created_at < ?2)
 )sql";
 
 json nullable_number(Statement& row, int column, int decimals) {
@@ -112,7 +112,7 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
   if (!profile_share) return fail(profile_share.error());
   auto statement = connection.prepare(counts_sql);
   if (!statement) return fail(statement.error());
-  statement->bind_all(utc_date(now));
+  statement->bind_all(utc_date(now), utc_date(now + std::chrono::days(1)));
   auto row = statement->step();
   if (!row) return fail(row.error());
   auto& r = *statement;

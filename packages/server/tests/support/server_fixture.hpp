@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/http_client.hpp"
+#include "support/server_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvane::server::testing {
+
+// A running server with a fresh data folder, and helpers to set up its first API key.
+class ServerTest : public ::testing::Test {
+ protected:
+  void start_server(ServerProcess::Environment extra = {});
+  // Mints the first key with the setup token the server wrote to its data folder.
+  std::string mint_key();
+
+  HttpResult get(const std::string& path, const Headers& headers = {}) {
+    return http_request("GET", server->url(path), headers);
+  }
+  HttpResult send(const std::string& method, const std::string& path, const std::string& body,
+                  const Headers& headers = {}) {
+    return http_request(method, server->url(path), headers, body);
+  }
+  HttpResult get_as(const std::string& key, const std::string& path) {
+    return get(path, bearer(key));
+  }
+  HttpResult send_as(const std::string& key, const std::string& method, const std::string& path,
+                     const nlohmann::json& body) {
+    return send(method, path, body.dump(), bearer(key));
+  }
+
+  std::string setup_token() const;
+
+  TempDir temp;
+  std::filesystem::path data_dir = temp.path() / "data";
+  std::unique_ptr<ServerProcess> server;
+};
+
+}  // namespace korvane::server::testing

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::server::testing {
+
+// A minimal WebSocket client over a plain socket: the handshake and text frames, enough to
+// check who may open a socket and what comes through it.
+class WebSocketClient {
+ public:
+  ~WebSocketClient();
+
+  // Sends the upgrade request; returns the HTTP status of the answer (101 when accepted).
+  int connect(std::uint16_t port, const std::string& target,
+              const std::vector<std::string>& extra_headers = {});
+  bool send_text(const std::string& text);
+  // The next text frame, or nothing when the socket closes or nothing comes in time.
+  std::optional<std::string> receive_text(int timeout_ms = 5000);
+
+ private:
+  bool read_exact(std::uint8_t* data, std::size_t size, int timeout_ms);
+  int fd_ = -1;
+  std::string pending_;
+};
+
+}  // namespace korvane::server::testing
