@@ -45,17 +45,18 @@ describe('first run and the workspace shell, against the real server', () => {
   })
 
   it('runs the setup and opens the workspace on the next step', async () => {
-    const { landedOn, localTestToast } = await runSetupFlow(page, {
+    const { landedOn } = await runSetupFlow(page, {
       appUrl: stack.appUrl,
       setupToken: await stack.server.readSetupToken(),
       localEndpoint: stack.model.endpoint,
       localModel: 'llama3.2',
     })
-    assert.match(localTestToast, /Local Model is reachable/)
+    // Completion checked the local model against the fake server before saving it.
     assert.ok(stack.model.requests.some((request) => request.startsWith('GET /v1/models')))
     // A fresh workspace has no resume yet, so the next step is the resume workspace.
     assert.equal(landedOn, '/resume')
     await page.locator('#main-content h1').waitFor()
+    await page.getByText('Setup complete').waitFor()
     const profile = await (await fetch(`${stack.server.baseUrl}/api/user/profile`, { headers: await authHeader(context) })).json()
     assert.equal(profile.name, 'Ada Lovelace')
   })

@@ -3,7 +3,11 @@
  * Playwright page API a window driver can also offer: goto, url, waitForURL,
  * and locator(css) with fill, click, waitFor and textContent.
  *
- * Returns the path the workspace opened on and the text of the local test's toast.
+ * The local model is checked by "Open Workspace" itself, once the first key is
+ * minted: on a fresh workspace the server answers the step-2 "Test" button only
+ * for a caller that already holds a key.
+ *
+ * Returns the path the workspace opened on.
  */
 export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, localModel = '', name = 'Ada Lovelace', role = 'Gameplay Programmer' }) {
   const pathIs = (expected) => (url) => new URL(url).pathname === expected
@@ -16,14 +20,10 @@ export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, lo
 
   await page.locator('#setup-local-endpoint').fill(localEndpoint)
   await page.locator('#setup-local-model').fill(localModel)
-  await page.locator('[data-setup-action="test-local"]').click()
-  const toast = page.locator('#toast-container [role="status"], #toast-container [role="alert"]')
-  await toast.first().waitFor()
-  const localTestToast = (await toast.first().textContent()) ?? ''
   await page.locator('[data-setup-action="ai-next"]').click()
 
   await page.locator('#setup-auth-token').fill(setupToken)
   await page.locator('[data-setup-action="complete"]').click()
   await page.waitForURL((url) => new URL(url).pathname !== '/setup')
-  return { landedOn: new URL(page.url()).pathname, localTestToast }
+  return { landedOn: new URL(page.url()).pathname }
 }
