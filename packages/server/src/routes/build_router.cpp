@@ -9,6 +9,9 @@ Router build_router(AppContext& app) {
   add_settings_routes(router, app);
   add_user_routes(router, app);
   add_stats_routes(router, app);
+  add_search_routes(router, app);
+  add_backup_routes(router, app);
+  add_docs_routes(router, app);
   return router;
 }
 

@@ -68,7 +68,8 @@ TEST_F(SettingsTest, SecretsAreStoredSealedAndNeverEchoed) {
 
   // An export never carries them either.
   auto backup = get_as(key, "/api/settings/export");
-  if (backup.status == 200) EXPECT_EQ(backup.body.find(openai), std::string::npos);
+  EXPECT_EQ(backup.status, 200);
+  EXPECT_EQ(backup.body.find(openai), std::string::npos);
 
   server->stop();
   const auto files = all_text_files(data_dir);
