@@ -70,6 +70,8 @@ describe('first run and the workspace shell, against the real server', () => {
   it('keeps theme and locale across a reload, and the language changes the sidebar', async () => {
     await page.locator('button[aria-label="Toggle dark theme"]').click()
     await page.waitForFunction(() => document.documentElement.dataset.theme === 'business')
+    // The theme is remembered once the server has saved it.
+    await page.waitForFunction(() => document.cookie.includes('kor-theme=business'))
     await page.locator('button[aria-label="Account menu"]').click()
     await page.locator('#account-menu button[lang="es-ES"]').click()
     const sidebar = page.locator('.drawer-side nav')
