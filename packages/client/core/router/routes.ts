@@ -44,7 +44,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('skills', VIEW_PATHS.skills, 'nav.skills'),
   guarded('skills-pathways', VIEW_PATHS.skillsPathways, 'nav.skillsPathways'),
   guarded('gamification', VIEW_PATHS.gamification, 'nav.gamification'),
-  { name: 'ai', path: VIEW_PATHS.ai, redirect: VIEW_PATHS.aiChat, meta: { requiresAuth: true, titleKey: 'aiChatPage.title' } },
+  { name: 'ai', path: VIEW_PATHS.ai, redirect: VIEW_PATHS.aiChat, meta: { requiresAuth: true } },
   guarded('ai-chat', VIEW_PATHS.aiChat, 'nav.aiChat'),
   guarded('ai-dashboard', VIEW_PATHS.aiDashboard, 'nav.aiDashboard'),
   guarded('interview', VIEW_PATHS.interview, 'nav.interview'),

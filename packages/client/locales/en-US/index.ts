@@ -14,7 +14,6 @@ import aiProviderCatalog from './aiProviderCatalog.json'
 import setup from './setup.json'
 import settings from './settings.json'
 import quickFab from './quickFab.json'
-import aiChatPage from './aiChatPage.json'
 import workspaceSearch from './workspaceSearch.json'
 import viewPlaceholder from './viewPlaceholder.json'
 
@@ -36,7 +35,6 @@ export default {
   setup,
   settings,
   quickFab,
-  aiChatPage,
   workspaceSearch,
   viewPlaceholder,
 }

@@ -12,7 +12,6 @@ import aiProviderCatalog from './aiProviderCatalog.json'
 import setup from './setup.json'
 import settings from './settings.json'
 import quickFab from './quickFab.json'
-import aiChatPage from './aiChatPage.json'
 import viewPlaceholder from './viewPlaceholder.json'
 
 /** The es-ES translations, laid over the English catalog key by key. */
@@ -31,6 +30,5 @@ export default {
   setup,
   settings,
   quickFab,
-  aiChatPage,
   viewPlaceholder,
 }
