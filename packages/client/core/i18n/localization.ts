@@ -75,9 +75,6 @@ export async function switchLocale(locale: CatalogLocale): Promise<void> {
   localeRef(i18n).value = locale
 }
 
-export function currentLocale(): Ref<string> {
-  return localeRef(useLocalization())
-}
 
 /** Rebuilds the active locale's messages from its catalog and the brand's overrides. */
 export async function applyBrandOverrides(overrides: Record<string, string>): Promise<void> {

@@ -24,11 +24,6 @@ export function asBoolean(value: unknown): boolean | undefined {
   return typeof value === 'boolean' ? value : undefined
 }
 
-/** Non-blank text, trimmed. */
-export function asTrimmedText(value: unknown): string | undefined {
-  return asText(value)?.trim()
-}
-
 export function readJson(value: unknown): unknown {
   if (asText(value) === undefined) return undefined
   return parseStrictJson(value as string)

@@ -30,20 +30,6 @@ export const ICON_PATHS = {
 
 export type IconName = keyof typeof ICON_PATHS
 
-/** The names a component may take as an icon prop. */
-export const REGISTRY_ICON_NAMES = [
-  'IconBolt',
-  'IconCheckCircle',
-  'IconDocumentText',
-  'IconGlobe',
-  'IconInfoCircle',
-  'IconPencil',
-  'IconRefresh',
-  'IconSearch',
-  'IconSend',
-  'IconSparkles',
-] as const satisfies readonly IconName[]
-
 export function isIconName(value: string): value is IconName {
   return value in ICON_PATHS
 }
