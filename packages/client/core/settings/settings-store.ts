@@ -28,14 +28,19 @@ async function requestSettings(): Promise<SettingsRecord> {
   return record
 }
 
-/** Loads the settings record; concurrent callers share one request. */
+/**
+ * Loads the settings record; concurrent callers share one request. A forced load
+ * (after a write) always asks afresh, so it never returns an answer older than the write.
+ */
 export function fetchSettings(options: { force?: boolean } = {}): Promise<SettingsRecord> {
   const current = settingsState().value
   if (current && !options.force) return Promise.resolve(current)
-  inFlight ??= withLoading(STATE_KEYS.SETTINGS_LOADING, requestSettings).finally(() => {
-    inFlight = undefined
+  if (inFlight && !options.force) return inFlight
+  const request = withLoading(STATE_KEYS.SETTINGS_LOADING, requestSettings).finally(() => {
+    if (inFlight === request) inFlight = undefined
   })
-  return inFlight
+  inFlight = request
+  return request
 }
 
 async function writeThenRefetch(send: () => Promise<{ error: unknown }>, failureKey: string): Promise<SettingsRecord> {
