@@ -6,6 +6,7 @@ namespace korvane::server {
 
 class AuthService;
 class Database;
+class RunSupervisor;
 class SettingsService;
 struct ServerConfig;
 
@@ -15,6 +16,7 @@ struct AppContext {
   Database& database;
   AuthService& auth;
   SettingsService& settings;
+  RunSupervisor& runs;
   SystemTime started_at;
 };
 

@@ -4,15 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app_context.hpp"
+#include "automation/run_supervisor.hpp"
 #include "auth/auth_service.hpp"
 #include "config/server_config.hpp"
 #include "core/file_util.hpp"
+#include "core/log.hpp"
 #include "core/http_client.hpp"
 #include "http/api.hpp"
 #include "net/http_server.hpp"
@@ -44,6 +46,8 @@ constexpr std::size_t database_connections = 6;
 int main() {
   // The workspace holds personal data: every file this process creates is private to its user.
   ::umask(077);
+  // A runner or client that goes away mid-write must give an error, not end the server.
+  ::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   auto config = load_server_config(
       [](const std::string& name) -> std::optional<std::string> {
@@ -70,7 +74,17 @@ int main() {
   SettingsService settings(**database, std::move(*secrets), fetcher,
                            std::chrono::milliseconds(config->provider_timeout_ms));
   RunEventHub run_events;
-  AppContext app{*config, **database, **auth, settings, std::chrono::system_clock::now()};
+  RunSupervisor runs(**database, run_events,
+                     RunnerSettings{.program = config->runner_path,
+                                    .entrypoint = config->runner_entrypoint});
+  if (auto recovered = runs.recover_interrupted(); !recovered) {
+    return start_failure(recovered.error().message());
+  }
+  if (::access(config->runner_path.c_str(), X_OK) != 0) {
+    log_info("the script runner {} is missing; automation runs will fail until it is there",
+             config->runner_path.string());
+  }
+  AppContext app{*config, **database, **auth, settings, runs, std::chrono::system_clock::now()};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);
