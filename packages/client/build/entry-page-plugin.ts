@@ -5,8 +5,8 @@ import type { Plugin } from 'vite'
 const LOCALE_ENTRY = /locales\/([a-z]{2}-[A-Z]{2})\/index\.ts$/
 
 /**
- * Shapes the entry page for the hosts that serve it: the four message catalogs
- * are preloaded next to the entry script, `200.html` is an exact copy for static
+ * Shapes the entry page for the hosts that serve it: the entry script and the
+ * message catalogs are preloaded, `200.html` is an exact copy for static
  * hosts that answer every path with it, and `404.html` differs only in a build stamp.
  */
 export function entryPagePlugin(): Plugin {
@@ -17,11 +17,13 @@ export function entryPagePlugin(): Plugin {
       order: 'post',
       handler(_html, context) {
         const bundle = context.bundle ?? {}
-        const catalogChunks = Object.values(bundle)
-          .filter((chunk) => chunk.type === 'chunk' && LOCALE_ENTRY.test(chunk.facadeModuleId ?? ''))
+        const chunks = Object.values(bundle).filter((chunk) => chunk.type === 'chunk')
+        const entry = chunks.filter((chunk) => chunk.isEntry).map((chunk) => chunk.fileName)
+        const catalogs = chunks
+          .filter((chunk) => LOCALE_ENTRY.test(chunk.facadeModuleId ?? ''))
           .map((chunk) => chunk.fileName)
           .sort()
-        return catalogChunks.map((fileName) => ({
+        return [...entry, ...catalogs].map((fileName) => ({
           tag: 'link',
           attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
           injectTo: 'head' as const,
