@@ -1,0 +1,109 @@
+// Shared set-up of the window tests: a private home (profile, downloads, logs) and a
+// packaged layout of the host.
+
+import { execFileSync } from 'node:child_process'
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+
+export const paths = {
+  root: required('KORVANE_ROOT'),
+  build: required('KORVANE_BUILD_DIR'),
+  host: required('KORVANE_DESKTOP_HOST'),
+  fakeStack: required('KORVANE_FAKE_STACK'),
+  screenshotTool: required('KORVANE_SCREENSHOT_TOOL'),
+  artifacts: required('KORVANE_TEST_ARTIFACTS'),
+}
+
+function required(name) {
+  const value = process.env[name]
+  if (!value) throw new Error(`${name} is not set (the window tests run from CTest)`)
+  return value
+}
+
+// A home of its own: the web view profile, the Downloads folder and the start-up log
+// (under the temporary folder, as LOCALAPPDATA is unset) all land inside it.
+export function privateHome(t) {
+  const home = mkdtempSync(join(tmpdir(), 'korvane-window-'))
+  t.after(() => rmSync(home, { recursive: true, force: true }))
+  const dirs = {
+    home,
+    data: join(home, 'data'),
+    cache: join(home, 'cache'),
+    config: join(home, 'config'),
+    temp: join(home, 'tmp'),
+    downloads: join(home, 'Downloads'),
+  }
+  for (const dir of [dirs.data, dirs.cache, dirs.config, dirs.temp]) mkdirSync(dir, { recursive: true })
+  const env = { ...process.env }
+  for (const name of Object.keys(env)) {
+    if (name.startsWith('KOR_') || name === 'LOCALAPPDATA' || name === 'XDG_DOWNLOAD_DIR') delete env[name]
+  }
+  Object.assign(env, {
+    HOME: home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    TMPDIR: dirs.temp,
+    KOR_DATA_DIR: join(home, 'korvane-data'),
+  })
+  return { dirs, env, logPath: join(dirs.temp, 'Korvane', 'logs', 'desktop-startup.log') }
+}
+
+// A packaged layout whose "server" is the fake-stack helper listening on `port`.
+export function fakePackage(home, { port, server = 'bin/korvane-server' }) {
+  const dir = join(home.dirs.home, 'package')
+  const runtime = join(dir, 'gen', 'runtime')
+  mkdirSync(join(runtime, 'bin'), { recursive: true })
+  mkdirSync(join(runtime, 'scrapers'), { recursive: true })
+  copyFileSync(paths.host, join(dir, 'korvane'))
+  execFileSync('chmod', ['+x', join(dir, 'korvane')])
+  for (const name of ['korvane-server', 'korvane-runner']) {
+    copyFileSync(paths.fakeStack, join(runtime, 'bin', name))
+    execFileSync('chmod', ['+x', join(runtime, 'bin', name)])
+  }
+  writeManifest(runtime, { server, port })
+  return { dir, host: join(dir, 'korvane'), runtime }
+}
+
+export function writeManifest(runtime, { server, port }) {
+  writeFileSync(
+    join(runtime, 'manifest.json'),
+    JSON.stringify({
+      serverExecutable: server,
+      scriptRunnerExecutable: 'bin/korvane-runner',
+      scraperDir: 'scrapers',
+      serverHost: '127.0.0.1',
+      serverPort: port,
+      corsOrigins: ['korvane://localhost'],
+    }),
+  )
+}
+
+// A screenshot of the whole X screen; returns how many colours it holds.
+export function screenshotScreen(name) {
+  mkdirSync(paths.artifacts, { recursive: true })
+  const file = join(paths.artifacts, name)
+  const report = JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8' }))
+  return { file, ...report }
+}
+
+export function saveArtifact(name, bytes) {
+  mkdirSync(paths.artifacts, { recursive: true })
+  writeFileSync(join(paths.artifacts, name), bytes)
+  return join(paths.artifacts, name)
+}
+
+export function readLogRecords(logPath) {
+  const text = readFileSync(logPath, 'utf8')
+  return text.split(/^(?=\[\d+\] )/m).filter(Boolean)
+}
+
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0)
+    return true
+  } catch {
+    return false
+  }
+}
