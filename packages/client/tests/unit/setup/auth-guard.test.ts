@@ -1,0 +1,47 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import type { RouteLocationNormalized } from 'vue-router'
+import { createApiClient } from '~/core/api/api-client'
+import { setApiClient } from '~/core/api/client-instance'
+import { setStoredApiKey } from '~/core/auth/api-key-store'
+import { authGuard } from '~/core/auth/auth-guard'
+import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage/persisted-values'
+
+function serverAnswering(status: unknown | Error) {
+  setApiClient(
+    createApiClient({
+      origin: 'http://127.0.0.1:3000',
+      apiKey: () => undefined,
+      onUnauthorized: () => undefined,
+      fetch: async () => {
+        if (status instanceof Error) throw status
+        return new Response(JSON.stringify(status), { headers: { 'content-type': 'application/json' } })
+      },
+    }),
+  )
+}
+
+const to = (path: string) => ({ path }) as RouteLocationNormalized
+
+beforeEach(() => {
+  usePersistedValuesForTesting(createMemoryValues())
+  setStoredApiKey(undefined)
+})
+
+describe('authentication gate', () => {
+  it.each<[string, unknown, string | undefined, true | string]>([
+    ['key required, none held', { authRequired: true }, undefined, '/setup'],
+    ['key required and held', { authRequired: true }, 'korvane_key', true],
+    ['no key required', { authRequired: false }, undefined, true],
+    ['server unreachable', new TypeError('fetch failed'), undefined, '/setup'],
+    ['status without fields', {}, undefined, '/setup'],
+  ])('%s', async (_name, status, key, outcome) => {
+    serverAnswering(status)
+    setStoredApiKey(key)
+    expect(await authGuard(to('/jobs'))).toBe(outcome)
+  })
+
+  it('always lets /setup through', async () => {
+    serverAnswering(new TypeError('fetch failed'))
+    expect(await authGuard(to('/setup'))).toBe(true)
+  })
+})
