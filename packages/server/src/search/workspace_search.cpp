@@ -53,10 +53,10 @@ Result<std::vector<SearchHit>> search_workspace(Connection& connection, std::str
   auto statement = connection.prepare(R"sql(
 SELECT d.type, d.record_id, s.title, s.subtitle,
        snippet(search_index, -1, '', '', '…', 16),
-       bm25(search_index, 10.0, 4.0, 1.0) AS rank
+       bm25(search_index, 10.0, 4.0, 1.0) AS score
 FROM search_index AS s JOIN search_documents AS d ON d.doc_id = s.rowid
 WHERE search_index MATCH ?1
-ORDER BY rank, d.doc_id
+ORDER BY score, d.doc_id
 LIMIT ?2
 )sql");
   if (!statement) return fail(statement.error());
@@ -79,9 +79,10 @@ Result<std::vector<Suggestion>> autocomplete_titles(Connection& connection,
   auto statement = connection.prepare(R"sql(
 SELECT s.title, d.type
 FROM search_index AS s JOIN search_documents AS d ON d.doc_id = s.rowid
-WHERE search_index MATCH ?1
-ORDER BY bm25(search_index, 10.0, 0.0, 0.0), length(s.title), d.doc_id
-LIMIT ?2
+WHERE s.rowid IN (
+  SELECT rowid FROM search_index WHERE search_index MATCH ?1
+  ORDER BY bm25(search_index, 10.0, 0.0, 0.0), rowid LIMIT ?2)
+ORDER BY length(s.title), d.doc_id
 )sql");
   if (!statement) return fail(statement.error());
   // Several records often share a title (the same role at many studios): ask for more rows
