@@ -16,15 +16,7 @@ namespace {
 constexpr std::size_t key_random_bytes = 32;  // 43 URL-safe characters
 
 Result<std::vector<std::string>> read_active_hashes(Connection& connection) {
-  auto statement = connection.prepare("SELECT key_hash FROM api_keys WHERE revoked_at IS NULL");
-  if (!statement) return fail(statement.error());
-  std::vector<std::string> hashes;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return hashes;
-    hashes.push_back(statement->text(0));
-  }
+  return select_texts(connection, "SELECT key_hash FROM api_keys WHERE revoked_at IS NULL");
 }
 
 Outcome revoke_all(Connection& connection, const std::string& now) {

@@ -6,11 +6,6 @@
 #include "http/http_types.hpp"
 #include "net/net_common.hpp"
 
-namespace korvane::server {
-class Api;
-class SocketChannels;
-}  // namespace korvane::server
-
 namespace korvane::server::net {
 
 // One HTTP connection: reads requests (keep-alive), runs each through the Api on the worker

@@ -4,11 +4,6 @@
 
 #include "net/net_common.hpp"
 
-namespace korvane::server {
-class Api;
-class SocketChannels;
-}  // namespace korvane::server
-
 namespace korvane::server::net {
 
 // Accepts connections and starts one HttpSession for each, on its own strand.

@@ -7,6 +7,11 @@
 
 #include <chrono>
 
+namespace korvane::server {
+class Api;
+class SocketChannels;
+}  // namespace korvane::server
+
 namespace korvane::server::net {
 
 namespace asio = boost::asio;

@@ -161,6 +161,18 @@ Status Connection::error_status(std::string_view context) const {
   return Status::io_error(message);
 }
 
+Result<std::vector<std::string>> select_texts(Connection& connection, std::string_view sql) {
+  auto statement = connection.prepare(sql);
+  if (!statement) return fail(statement.error());
+  std::vector<std::string> texts;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) return texts;
+    texts.push_back(statement->text(0));
+  }
+}
+
 Database::Lease::Lease(Database& database) : database_(database) {
   std::unique_lock lock(database.mutex_);
   database.available_.wait(lock, [&] { return !database.idle_.empty(); });

@@ -107,6 +107,9 @@ class Connection {
   std::unordered_map<std::string, CachedStatement> cache_;
 };
 
+// The first column of every row of a query without parameters, as text.
+Result<std::vector<std::string>> select_texts(Connection& connection, std::string_view sql);
+
 // A fixed pool of connections to one database file (WAL mode, so readers never wait for the
 // writer). Writes take SQLite's write lock at BEGIN IMMEDIATE; busy waits are bounded.
 class Database {

@@ -218,16 +218,9 @@ FROM automation_runs WHERE id = ?1
 }
 
 Result<std::vector<std::string>> interrupted_runs(Connection& connection) {
-  auto statement = connection.prepare(
-      "SELECT id FROM automation_runs WHERE status IN ('pending', 'running') ORDER BY created_at");
-  if (!statement) return fail(statement.error());
-  std::vector<std::string> ids;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return ids;
-    ids.push_back(statement->text(0));
-  }
+  return select_texts(connection,
+                      "SELECT id FROM automation_runs WHERE status IN ('pending', 'running') "
+                      "ORDER BY created_at");
 }
 
 }  // namespace korvane::server

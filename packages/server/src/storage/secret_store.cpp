@@ -6,15 +6,7 @@
 namespace korvane::server {
 
 Result<std::vector<std::string>> stored_secret_names(Connection& connection) {
-  auto statement = connection.prepare("SELECT name FROM secrets ORDER BY name");
-  if (!statement) return fail(statement.error());
-  std::vector<std::string> names;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return names;
-    names.push_back(statement->text(0));
-  }
+  return select_texts(connection, "SELECT name FROM secrets ORDER BY name");
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> load_secret(Connection& connection,
