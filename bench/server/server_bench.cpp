@@ -18,7 +18,8 @@ using namespace korvane::server;
 
 // One seeded workspace shared by every benchmark of the process.
 struct Workspace {
-  Workspace() : folder(std::filesystem::temp_directory_path() / ("korvane-bench-" + random_token(6))) {
+  Workspace()
+      : folder(std::filesystem::temp_directory_path() / ("korvane-bench-" + random_token(6))) {
     if (!bench::seed_workspace(folder, 10000)) std::abort();
     database = std::move(*Database::open(folder / "korvane.db", 2));
   }
@@ -58,9 +59,8 @@ BENCHMARK(autocomplete);
 void dashboard(benchmark::State& state) {
   auto& database = *workspace().database;
   for (auto _ : state) {
-    auto stats = database.read([](Connection& c) {
-      return dashboard_stats(c, std::chrono::system_clock::now());
-    });
+    auto stats = database.read(
+        [](Connection& c) { return dashboard_stats(c, std::chrono::system_clock::now()); });
     benchmark::DoNotOptimize(stats);
   }
 }
@@ -69,8 +69,9 @@ BENCHMARK(dashboard);
 void settings_record(benchmark::State& state) {
   auto& shared = workspace();
   CurlFetcher fetcher;
-  SettingsService settings(*shared.database, *SecretBox::open_key_file(shared.folder / "secret.key"),
-                           fetcher, std::chrono::seconds(1));
+  SettingsService settings(*shared.database,
+                           *SecretBox::open_key_file(shared.folder / "secret.key"), fetcher,
+                           std::chrono::seconds(1));
   for (auto _ : state) {
     auto record = settings.record();
     benchmark::DoNotOptimize(record);

@@ -1,9 +1,9 @@
 #include "workspace_seed.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "core/clock.hpp"
@@ -14,21 +14,34 @@
 namespace korvane::server::bench {
 namespace {
 
-constexpr std::array roles{"Gameplay Programmer",  "Engine Programmer",   "Graphics Programmer",
-                           "Tools Programmer",     "Network Engineer",    "Game Designer",
-                           "Level Designer",       "Systems Designer",    "Narrative Designer",
-                           "Technical Artist",     "Environment Artist",  "Character Artist",
-                           "Animator",             "VFX Artist",          "Sound Designer",
-                           "QA Tester",            "Producer",            "Community Manager",
-                           "Data Analyst",         "UI/UX Designer"};
+constexpr std::array roles{"Gameplay Programmer",
+                           "Engine Programmer",
+                           "Graphics Programmer",
+                           "Tools Programmer",
+                           "Network Engineer",
+                           "Game Designer",
+                           "Level Designer",
+                           "Systems Designer",
+                           "Narrative Designer",
+                           "Technical Artist",
+                           "Environment Artist",
+                           "Character Artist",
+                           "Animator",
+                           "VFX Artist",
+                           "Sound Designer",
+                           "QA Tester",
+                           "Producer",
+                           "Community Manager",
+                           "Data Analyst",
+                           "UI/UX Designer"};
 constexpr std::array levels{"Junior", "", "Senior", "Lead", "Principal"};
-constexpr std::array technologies{"Unreal Engine", "Unity", "Godot",  "C++",    "C#",
-                                  "Python",        "Lua",   "Vulkan", "DirectX", "Houdini",
-                                  "Maya",          "Blender", "Perforce", "AWS", "Wwise"};
+constexpr std::array technologies{"Unreal Engine", "Unity",   "Godot",    "C++",     "C#",
+                                  "Python",        "Lua",     "Vulkan",   "DirectX", "Houdini",
+                                  "Maya",          "Blender", "Perforce", "AWS",     "Wwise"};
 constexpr std::array cities{"Montreal", "Los Angeles", "Stockholm", "Helsinki", "Tokyo",
                             "London",   "Austin",      "Warsaw",    "Seattle",  "Remote"};
-constexpr std::array studio_words{"Ember", "Northwind", "Pixel", "Iron", "Lantern", "Blue Fox",
-                                  "Quasar", "Harbor", "Maple", "Obsidian", "Nimbus", "Vertex"};
+constexpr std::array studio_words{"Ember",  "Northwind", "Pixel", "Iron",     "Lantern", "Blue Fox",
+                                  "Quasar", "Harbor",    "Maple", "Obsidian", "Nimbus",  "Vertex"};
 constexpr std::array studio_suffixes{"Games", "Studios", "Interactive", "Entertainment"};
 
 std::string pick(std::mt19937& random, const auto& list) {
@@ -55,14 +68,16 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
     const auto now = now_iso8601();
     const int studios = std::max(1, jobs / 40);
     for (int s = 0; s < studios; ++s) {
-      const auto name = fmt::format("{} {} {}", pick(random, studio_words),
-                                    pick(random, studio_suffixes), s);
-      const nlohmann::json data{{"technologies", {pick(random, technologies), pick(random, technologies)}},
-                                {"description", "Independent studio making " + pick(random, roles)}};
-      if (auto done = insert(connection,
-                             "INSERT INTO studios (id, name, type, location, data, created_at, "
-                             "updated_at) VALUES (?1, ?2, 'Indie', ?3, ?4, ?5, ?5)",
-                             fmt::format("studio-{}", s), name, pick(random, cities), data.dump(), now);
+      const auto name =
+          fmt::format("{} {} {}", pick(random, studio_words), pick(random, studio_suffixes), s);
+      const nlohmann::json data{
+          {"technologies", {pick(random, technologies), pick(random, technologies)}},
+          {"description", "Independent studio making " + pick(random, roles)}};
+      if (auto done =
+              insert(connection,
+                     "INSERT INTO studios (id, name, type, location, data, created_at, "
+                     "updated_at) VALUES (?1, ?2, 'Indie', ?3, ?4, ?5, ?5)",
+                     fmt::format("studio-{}", s), name, pick(random, cities), data.dump(), now);
           !done) {
         return done;
       }
@@ -73,9 +88,10 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
       const auto title = level.empty() ? role : level + " " + role;
       const auto studio = std::uniform_int_distribution<int>(0, studios - 1)(random);
       const nlohmann::json data{
-          {"description", fmt::format("Join our team as a {} working with {} and {} on an "
-                                      "unannounced title. You will ship features end to end.",
-                                      title, pick(random, technologies), pick(random, technologies))},
+          {"description",
+           fmt::format("Join our team as a {} working with {} and {} on an "
+                       "unannounced title. You will ship features end to end.",
+                       title, pick(random, technologies), pick(random, technologies))},
           {"technologies", {pick(random, technologies), pick(random, technologies)}},
           {"tags", {"games", pick(random, cities)}}};
       if (auto done = insert(connection,
@@ -89,9 +105,9 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
         return done;
       }
       if (j % 25 == 0) {
-        if (auto done = insert(connection,
-                               "INSERT INTO saved_jobs (job_id, saved_at) VALUES (?1, ?2)",
-                               fmt::format("job-{}", j), now);
+        if (auto done =
+                insert(connection, "INSERT INTO saved_jobs (job_id, saved_at) VALUES (?1, ?2)",
+                       fmt::format("job-{}", j), now);
             !done) {
           return done;
         }
@@ -108,12 +124,12 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
       return done;
     }
     for (int r = 0; r < 5; ++r) {
-      if (auto done = insert(connection,
-                             "INSERT INTO resumes (id, name, data, created_at, updated_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?4)",
-                             fmt::format("resume-{}", r), fmt::format("Resume variant {}", r),
-                             nlohmann::json{{"summary", "Unreal Engine gameplay programmer"}}.dump(),
-                             now);
+      if (auto done =
+              insert(connection,
+                     "INSERT INTO resumes (id, name, data, created_at, updated_at) "
+                     "VALUES (?1, ?2, ?3, ?4, ?4)",
+                     fmt::format("resume-{}", r), fmt::format("Resume variant {}", r),
+                     nlohmann::json{{"summary", "Unreal Engine gameplay programmer"}}.dump(), now);
           !done) {
         return done;
       }

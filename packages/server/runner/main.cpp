@@ -31,9 +31,7 @@ class EventWriter {
   }
 
  private:
-  static void emit(const nlohmann::json& event) {
-    std::cout << event.dump() << '\n' << std::flush;
-  }
+  static void emit(const nlohmann::json& event) { std::cout << event.dump() << '\n' << std::flush; }
   std::string run_id_;
   std::int64_t sequence_ = 0;
 };

@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "app_context.hpp"
-#include "automation/run_supervisor.hpp"
 #include "auth/auth_service.hpp"
+#include "automation/run_supervisor.hpp"
 #include "config/server_config.hpp"
 #include "core/file_util.hpp"
-#include "core/log.hpp"
 #include "core/http_client.hpp"
+#include "core/log.hpp"
 #include "http/api.hpp"
 #include "net/http_server.hpp"
 #include "routes/routes.hpp"
@@ -74,9 +74,9 @@ int main() {
   SettingsService settings(**database, std::move(*secrets), fetcher,
                            std::chrono::milliseconds(config->provider_timeout_ms));
   RunEventHub run_events;
-  RunSupervisor runs(**database, run_events,
-                     RunnerSettings{.program = config->runner_path,
-                                    .entrypoint = config->runner_entrypoint});
+  RunSupervisor runs(
+      **database, run_events,
+      RunnerSettings{.program = config->runner_path, .entrypoint = config->runner_entrypoint});
   if (auto recovered = runs.recover_interrupted(); !recovered) {
     return start_failure(recovered.error().message());
   }

@@ -8,6 +8,7 @@
 #include "core/crypto.hpp"
 #include "core/file_util.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "storage/database.hpp"
 
 namespace korvane::server {
@@ -38,12 +39,6 @@ std::optional<std::string> bearer_token(std::string_view header) {
   return std::string(token);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 }  // namespace
 
 AuthService::AuthService(Database& database, const ServerConfig& config)
@@ -61,7 +56,8 @@ Result<std::unique_ptr<AuthService>> AuthService::create(Database& database,
 }
 
 Outcome AuthService::load_keys() {
-  auto hashes = database_.read([](Connection& connection) { return read_active_hashes(connection); });
+  auto hashes =
+      database_.read([](Connection& connection) { return read_active_hashes(connection); });
   if (!hashes) return fail(hashes.error());
   std::scoped_lock lock(mutex_);
   active_hashes_ = std::move(*hashes);
@@ -79,7 +75,7 @@ Outcome AuthService::prepare_setup_token() {
     return {};
   }
   if (auto existing = read_file(setup_token_path_)) {
-    auto token = trimmed(*existing);
+    auto token = trim(*existing);
     if (token.size() >= 32) {
       file_token_ = token;
       log_info("no API key exists yet; the one-time setup token is in {}",
@@ -113,8 +109,8 @@ Result<std::string> AuthService::mint_replacing_all() {
   auto written = database_.write([&](Connection& connection) -> Outcome {
     const auto now = now_iso8601();
     if (auto revoked = revoke_all(connection, now); !revoked) return revoked;
-    auto insert = connection.prepare(
-        "INSERT INTO api_keys (id, key_hash, created_at) VALUES (?1, ?2, ?3)");
+    auto insert =
+        connection.prepare("INSERT INTO api_keys (id, key_hash, created_at) VALUES (?1, ?2, ?3)");
     if (!insert) return fail(insert.error());
     return insert->bind_all(random_token(12), hash, now).run();
   });
@@ -139,7 +135,7 @@ Result<std::string> AuthService::init(const std::optional<std::string>& setup_to
     expected = operator_token_ ? operator_token_ : file_token_;
   }
   if (!expected) return fail(Status::conflict("No setup token is configured on this server"));
-  const auto given = trimmed(setup_token.value_or(""));
+  const auto given = trim(setup_token.value_or(""));
   if (given.empty()) return fail(Status::invalid("setupToken is required"));
   if (!constant_time_equals(sha256_hex(given), sha256_hex(*expected))) {
     return fail(Status::unauthorized("The setup token is not valid"));
@@ -160,8 +156,8 @@ Result<std::string> AuthService::rotate() {
 
 Outcome AuthService::revoke() {
   std::scoped_lock change(change_mutex_);
-  auto revoked = database_.write(
-      [](Connection& connection) { return revoke_all(connection, now_iso8601()); });
+  auto revoked =
+      database_.write([](Connection& connection) { return revoke_all(connection, now_iso8601()); });
   if (!revoked) return revoked;
   {
     std::scoped_lock lock(mutex_);

@@ -16,8 +16,7 @@ class SocketTickets {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::seconds lifetime{30};
 
-  explicit SocketTickets(Clock clock = std::chrono::steady_clock::now)
-      : clock_(std::move(clock)) {}
+  explicit SocketTickets(Clock clock = std::chrono::steady_clock::now) : clock_(std::move(clock)) {}
 
   std::string issue();
   // True once per issued ticket, and only before it expires.

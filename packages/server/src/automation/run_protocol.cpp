@@ -4,25 +4,20 @@
 
 #include "core/clock.hpp"
 #include "core/json_fields.hpp"
+#include "core/text.hpp"
 
 namespace korvane::server {
 namespace {
 
 using nlohmann::json;
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 Outcome check_run_id(const json& object, const std::string& path) {
   auto id = JsonFields(object, path).text("runId", 128);
   if (!id) return fail(id.error());
-  const auto length = id->has_value() ? trimmed(**id).size() : 0;
+  const auto length = id->has_value() ? trim(**id).size() : 0;
   if (length < 8 || length > 128) {
-    return fail(Status::invalid(JsonFields(object, path).path("runId") +
-                                " must be 8 to 128 characters"));
+    return fail(
+        Status::invalid(JsonFields(object, path).path("runId") + " must be 8 to 128 characters"));
   }
   return {};
 }
@@ -104,7 +99,9 @@ Outcome check_progress(const JsonFields& fields) {
 }  // namespace
 
 std::string RunRequest::to_line() const {
-  return json{{"protocolVersion", run_protocol_version}, {"runId", run_id}, {"type", type},
+  return json{{"protocolVersion", run_protocol_version},
+              {"runId", run_id},
+              {"type", type},
               {"input", input}}
       .dump();
 }
@@ -122,7 +119,7 @@ Result<RunRequest> parse_run_request(std::string_view line) {
   if (!*type || type->value().empty()) return fail(Status::invalid("type is required"));
   auto input = fields.object("input");
   if (!input) return fail(input.error());
-  RunRequest request{trimmed(object["runId"].get<std::string>()), **type,
+  RunRequest request{trim(object["runId"].get<std::string>()), **type,
                      *input ? **input : json::object()};
   return request;
 }
@@ -134,7 +131,7 @@ Result<RunEvent> parse_run_event(std::string_view line, std::string_view run_id)
     return fail(Status::invalid("protocolVersion must be \"1.0\""));
   }
   if (auto id = check_run_id(object, ""); !id) return fail(id.error());
-  if (trimmed(object["runId"].get<std::string>()) != run_id) {
+  if (trim(object["runId"].get<std::string>()) != run_id) {
     return fail(Status::invalid("the event belongs to another run"));
   }
   JsonFields fields(object);
@@ -143,7 +140,7 @@ Result<RunEvent> parse_run_event(std::string_view line, std::string_view run_id)
   if (!*sequence) return fail(Status::invalid("sequence is required"));
   auto timestamp = fields.text("timestamp", 64);
   if (!timestamp) return fail(timestamp.error());
-  if (!*timestamp || trimmed(**timestamp).size() < 10) {
+  if (!*timestamp || trim(**timestamp).size() < 10) {
     return fail(Status::invalid("timestamp is required"));
   }
   static constexpr std::array<std::string_view, 3> event_types{"progress", "result", "error"};

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -22,9 +21,9 @@ inline constexpr std::array<std::string_view, 3> run_types{"scrape", "job_apply"
 inline constexpr std::array<std::string_view, 5> run_statuses{"pending", "running", "success",
                                                               "error", "cancelled"};
 inline constexpr std::array<std::string_view, 9> runner_error_codes{
-    "AUTOMATION_RUNTIME_ERROR", "AUTOMATION_TIMEOUT",        "AUTOMATION_CANCELLED",
-    "SCRIPT_PROTOCOL_ERROR",    "SCRIPT_OUTPUT_INVALID",     "OUTPUT_PERSISTENCE_ERROR",
-    "OUTPUT_VALIDATION_ERROR",  "NETWORK_ERROR",             "UNKNOWN_ERROR"};
+    "AUTOMATION_RUNTIME_ERROR", "AUTOMATION_TIMEOUT",    "AUTOMATION_CANCELLED",
+    "SCRIPT_PROTOCOL_ERROR",    "SCRIPT_OUTPUT_INVALID", "OUTPUT_PERSISTENCE_ERROR",
+    "OUTPUT_VALIDATION_ERROR",  "NETWORK_ERROR",         "UNKNOWN_ERROR"};
 
 struct RunRequest {
   std::string run_id;

@@ -1,13 +1,12 @@
 #include "automation/run_supervisor.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -174,8 +173,8 @@ Result<json> RunSupervisor::start(RunStart start) {
     }
   }
   auto record = database_.write([&](Connection& connection) -> Result<json> {
-    if (auto inserted = insert_run(connection, {request.run_id, request.type, request.input,
-                                                start.job_id});
+    if (auto inserted =
+            insert_run(connection, {request.run_id, request.type, request.input, start.job_id});
         !inserted) {
       return fail(inserted.error());
     }
@@ -262,7 +261,8 @@ void RunSupervisor::supervise(const RunRequest& request, std::chrono::millisecon
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     auto done = database_.write(
         [&](Connection& connection) { return finish_run(connection, run_id, ending); });
-    if (!done) log_info("automation run {}: cannot store its end: {}", run_id, done.error().message());
+    if (!done)
+      log_info("automation run {}: cannot store its end: {}", run_id, done.error().message());
   };
 
   Pipe input;
@@ -278,7 +278,8 @@ void RunSupervisor::supervise(const RunRequest& request, std::chrono::millisecon
     record_own_event(run_id, "AUTOMATION_RUNTIME_ERROR", pid.error().message());
     return finish();
   }
-  (void)database_.write([&](Connection& connection) { return mark_run_started(connection, run_id); });
+  (void)database_.write(
+      [&](Connection& connection) { return mark_run_started(connection, run_id); });
 
   // A runner that exits before reading gets EPIPE here, not a signal (SIGPIPE is ignored).
   const auto line = request.to_line() + "\n";
@@ -303,7 +304,8 @@ void RunSupervisor::supervise(const RunRequest& request, std::chrono::millisecon
       break;
     }
     pollfd descriptors[2] = {{output.read, POLLIN, 0}, {run.wake.read, POLLIN, 0}};
-    const int ready = ::poll(descriptors, 2, static_cast<int>(std::min<long long>(remaining.count(), 1000)));
+    const int ready =
+        ::poll(descriptors, 2, static_cast<int>(std::min<long long>(remaining.count(), 1000)));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     if (descriptors[1].revents & POLLIN) continue;  // loop head sees the cancel
@@ -330,7 +332,8 @@ void RunSupervisor::supervise(const RunRequest& request, std::chrono::millisecon
       publish(run_id, event->body);
       ended_by_event |= event->type != "progress";
     }
-    if (!invalid_output && buffer.size() > max_event_line) invalid_output = "an event line is too long";
+    if (!invalid_output && buffer.size() > max_event_line)
+      invalid_output = "an event line is too long";
     if (invalid_output) {
       stop = Stop::invalid;
       break;

@@ -53,8 +53,8 @@ class RunSupervisorTest : public ::testing::Test {
   json run_with(const std::filesystem::path& program, std::chrono::milliseconds timeout = 10s,
                 const std::function<void(RunSupervisor&, const std::string&)>& meanwhile = {}) {
     RunSupervisor supervisor(*database, hub, {.program = program, .kill_grace = 200ms});
-    auto started = supervisor.start({.type = "scrape", .input = {{"target", "studios"}},
-                                     .timeout = timeout});
+    auto started =
+        supervisor.start({.type = "scrape", .input = {{"target", "studios"}}, .timeout = timeout});
     EXPECT_TRUE(started.has_value());
     const auto id = (*started)["id"].get<std::string>();
     EXPECT_EQ((*started)["status"], "pending");
@@ -68,9 +68,9 @@ class RunSupervisorTest : public ::testing::Test {
     std::vector<std::string> types;
     for (const auto& frame : peer->received()) {
       if (frame["runId"] == run_id) {
-        types.push_back(frame["eventType"].get<std::string>() +
-                        (frame.contains("error") ? ":" + frame["error"]["code"].get<std::string>()
-                                                 : ""));
+        types.push_back(
+            frame["eventType"].get<std::string>() +
+            (frame.contains("error") ? ":" + frame["error"]["code"].get<std::string>() : ""));
       }
     }
     return types;
@@ -119,7 +119,9 @@ TEST_F(RunSupervisorTest, BrokenRunnersEndTheirRunAsErrors) {
     const char* code;
   } cases[] = {
       {"garbage", "echo 'hello, I am not JSON'\nsleep 30\n", "SCRIPT_OUTPUT_INVALID"},
-      {"other run", "id=run_someoneelse\nevent 0 '\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\nsleep 30\n",
+      {"other run",
+       "id=run_someoneelse\nevent 0 "
+       "'\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\nsleep 30\n",
        "SCRIPT_OUTPUT_INVALID"},
       {"sequence backwards",
        "event 5 '\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\n"
@@ -139,9 +141,8 @@ TEST_F(RunSupervisorTest, BrokenRunnersEndTheirRunAsErrors) {
 TEST_F(RunSupervisorTest, HungRunnersTimeOutAndAreKilled) {
   const auto pid_file = database.folder() / "pid";
   const auto started = std::chrono::steady_clock::now();
-  const auto run = run_with(script("hang.sh", "echo $$ > " + pid_file.string() +
-                                                  "\nsleep 30 & wait\n"),
-                            500ms);
+  const auto run =
+      run_with(script("hang.sh", "echo $$ > " + pid_file.string() + "\nsleep 30 & wait\n"), 500ms);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(run["status"], "error");
   EXPECT_EQ(run["timedOut"], true);
@@ -154,7 +155,9 @@ TEST_F(RunSupervisorTest, HungRunnersTimeOutAndAreKilled) {
 
 TEST_F(RunSupervisorTest, CancelStopsARun) {
   const auto run = run_with(
-      script("slow.sh", "event 0 '\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\nsleep 30\n"),
+      script("slow.sh",
+             "event 0 '\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\nsleep "
+             "30\n"),
       30s, [](RunSupervisor& supervisor, const std::string& id) {
         std::this_thread::sleep_for(200ms);
         EXPECT_TRUE(supervisor.cancel(id).has_value());
@@ -172,9 +175,9 @@ TEST_F(RunSupervisorTest, AMissingRunnerFailsTheRunNotTheServer) {
 }
 
 TEST_F(RunSupervisorTest, RefusesUnknownTypesAndTooManyRuns) {
-  RunSupervisor supervisor(*database, hub,
-                           {.program = script("sleep.sh", "sleep 30\n"), .kill_grace = 100ms,
-                            .max_concurrent = 1});
+  RunSupervisor supervisor(
+      *database, hub,
+      {.program = script("sleep.sh", "sleep 30\n"), .kill_grace = 100ms, .max_concurrent = 1});
   EXPECT_EQ(supervisor.start({.type = "mine_bitcoin"}).error().code(), Status::Code::invalid);
   auto first = supervisor.start({.type = "email"});
   ASSERT_TRUE(first.has_value());
@@ -203,7 +206,8 @@ namespace korvane::server {
 namespace {
 
 TEST(RunnerTest, RefusesABadRequestWithExitCode2) {
-  for (const char* input : {"not json", R"({"protocolVersion":"1.0","runId":"x","type":"scrape"})", ""}) {
+  for (const char* input :
+       {"not json", R"({"protocolVersion":"1.0","runId":"x","type":"scrape"})", ""}) {
     const std::string command =
         std::string("printf '%s\\n' '") + input + "' | " + KORVANE_RUNNER_BINARY + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -54,11 +54,15 @@ json cell_value(const Statement& row, int column, ColumnKind kind) {
       auto parsed = json::parse(row.text(column), nullptr, false);
       return parsed.is_discarded() ? json(row.text(column)) : parsed;
     }
-    case ColumnKind::boolean: return row.integer(column) != 0;
-    case ColumnKind::integer: return row.integer(column);
-    case ColumnKind::real: return row.real(column);
+    case ColumnKind::boolean:
+      return row.integer(column) != 0;
+    case ColumnKind::integer:
+      return row.integer(column);
+    case ColumnKind::real:
+      return row.real(column);
     case ColumnKind::text:
-    case ColumnKind::blob: return row.text(column);
+    case ColumnKind::blob:
+      return row.text(column);
   }
   return nullptr;
 }
@@ -75,14 +79,24 @@ Outcome check_cell(const json& value, const Column& column, const std::string& p
   }
   bool fits = false;
   switch (column.kind) {
-    case ColumnKind::text: fits = value.is_string(); break;
-    case ColumnKind::blob: fits = value.is_string(); break;
-    case ColumnKind::integer: fits = value.is_number_integer(); break;
-    case ColumnKind::real: fits = value.is_number() && std::isfinite(value.get<double>()); break;
+    case ColumnKind::text:
+      fits = value.is_string();
+      break;
+    case ColumnKind::blob:
+      fits = value.is_string();
+      break;
+    case ColumnKind::integer:
+      fits = value.is_number_integer();
+      break;
+    case ColumnKind::real:
+      fits = value.is_number() && std::isfinite(value.get<double>());
+      break;
     case ColumnKind::boolean:
       fits = value.is_boolean() || (value.is_number_integer() && (value == 0 || value == 1));
       break;
-    case ColumnKind::json_text: fits = true; break;
+    case ColumnKind::json_text:
+      fits = true;
+      break;
   }
   if (!fits) return fail(Status::invalid(place + " has the wrong type"));
   return {};
@@ -92,7 +106,8 @@ Outcome check_row(const json& row, const std::vector<Column>& columns, const std
   if (!row.is_object()) return fail(Status::invalid(place + " must be an object"));
   for (const auto& [name, value] : row.items()) {
     auto column = std::ranges::find(columns, name, &Column::name);
-    if (column == columns.end()) return fail(Status::invalid(place + "." + name + " is not a known column"));
+    if (column == columns.end())
+      return fail(Status::invalid(place + "." + name + " is not a known column"));
     if (auto fits = check_cell(value, *column, place + "." + name); !fits) return fits;
   }
   for (const auto& column : columns) {
@@ -143,8 +158,8 @@ Outcome insert_row(Connection& connection, std::string_view table, const json& r
   }
   if (auto done = statement->run(); !done) {
     if (done.error().code() == Status::Code::conflict) {
-      return fail(Status::invalid(place + " breaks a rule of the workspace: " +
-                                  done.error().message()));
+      return fail(
+          Status::invalid(place + " breaks a rule of the workspace: " + done.error().message()));
     }
     return done;
   }
@@ -167,7 +182,8 @@ Result<json> export_workspace(Connection& connection, SystemTime now) {
       if (!*row) break;
       json record = json::object();
       for (std::size_t i = 0; i < columns->size(); ++i) {
-        record[(*columns)[i].name] = cell_value(*statement, static_cast<int>(i), (*columns)[i].kind);
+        record[(*columns)[i].name] =
+            cell_value(*statement, static_cast<int>(i), (*columns)[i].kind);
       }
       rows.push_back(std::move(record));
     }

@@ -3,23 +3,13 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
+
+#include "core/text.hpp"
 
 namespace korvane::server {
 namespace {
-
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::optional<std::string> read(const EnvironmentLookup& environment, const std::string& name) {
   auto value = environment(name);
@@ -33,8 +23,7 @@ Status bad_value(const std::string& name, const std::string& value, const std::s
   return Status::invalid(name + " must be " + rule + ", got '" + value + "'");
 }
 
-Result<long> parse_integer(const std::string& name, const std::string& value, long min,
-                           long max) {
+Result<long> parse_integer(const std::string& name, const std::string& value, long min, long max) {
   long number = 0;
   const auto* end = value.data() + value.size();
   const auto [ptr, error] = std::from_chars(value.data(), end, number);
@@ -46,7 +35,7 @@ Result<long> parse_integer(const std::string& name, const std::string& value, lo
 }
 
 Result<bool> parse_flag(const std::string& name, const std::string& value) {
-  const auto text = lower(value);
+  const auto text = to_lower(value);
   if (text == "1" || text == "true" || text == "yes" || text == "on") return true;
   if (text == "0" || text == "false" || text == "no" || text == "off") return false;
   return fail(bad_value(name, value, "one of 1, true, yes, on, 0, false, no, off"));
@@ -68,8 +57,7 @@ Result<std::filesystem::path> path_of_kind(const std::string& name, const std::s
   const std::filesystem::path path = std::filesystem::absolute(value, error);
   if (error) return fail(bad_value(name, value, "a path"));
   const auto status = std::filesystem::status(path, error);
-  if (std::filesystem::exists(status) &&
-      std::filesystem::is_directory(status) != directory) {
+  if (std::filesystem::exists(status) && std::filesystem::is_directory(status) != directory) {
     return fail(bad_value(name, value, directory ? "a folder" : "a file"));
   }
   return path;
@@ -80,8 +68,8 @@ Result<std::vector<std::string>> parse_origins(const std::string& value) {
   std::size_t start = 0;
   while (start <= value.size()) {
     const auto comma = value.find(',', start);
-    const auto piece = trim(value.substr(start, comma == std::string::npos ? std::string::npos
-                                                                           : comma - start));
+    const auto piece =
+        trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!piece.empty()) {
       auto origin = normalize_origin(piece);
       if (!origin) {
@@ -100,16 +88,15 @@ Result<std::vector<std::string>> parse_origins(const std::string& value) {
 std::optional<std::string> normalize_origin(std::string_view text) {
   const auto separator = text.find("://");
   if (separator == std::string_view::npos || separator == 0) return std::nullopt;
-  std::string scheme = lower(std::string(text.substr(0, separator)));
+  std::string scheme = to_lower(std::string(text.substr(0, separator)));
   if (!std::ranges::all_of(scheme, [](unsigned char c) {
         return std::isalnum(c) || c == '+' || c == '-' || c == '.';
       })) {
     return std::nullopt;
   }
-  std::string authority = lower(std::string(text.substr(separator + 3)));
+  std::string authority = to_lower(std::string(text.substr(separator + 3)));
   if (!authority.empty() && authority.back() == '/') authority.pop_back();
-  if (authority.empty() ||
-      authority.find_first_of("/?#@ \t") != std::string::npos) {
+  if (authority.empty() || authority.find_first_of("/?#@ \t") != std::string::npos) {
     return std::nullopt;
   }
   return scheme + "://" + authority;
@@ -123,7 +110,7 @@ Result<ServerConfig> load_server_config(const EnvironmentLookup& environment,
     in6_addr address{};
     const bool literal = ::inet_pton(AF_INET, host->c_str(), &address) == 1 ||
                          ::inet_pton(AF_INET6, host->c_str(), &address) == 1;
-    if (!literal && lower(*host) != "localhost") {
+    if (!literal && to_lower(*host) != "localhost") {
       return fail(bad_value("HOST", *host, "an IP address or localhost"));
     }
     config.host = *host;

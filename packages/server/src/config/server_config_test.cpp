@@ -21,9 +21,9 @@ TEST(ServerConfigTest, DefaultsFollowTheContract) {
   ASSERT_TRUE(config.has_value());
   EXPECT_EQ(config->host, "127.0.0.1");
   EXPECT_EQ(config->port, 3000);
-  EXPECT_EQ(config->cors_origins, (std::vector<std::string>{"korvane://localhost",
-                                                           "http://127.0.0.1:3001",
-                                                           "http://localhost:3001"}));
+  EXPECT_EQ(config->cors_origins,
+            (std::vector<std::string>{"korvane://localhost", "http://127.0.0.1:3001",
+                                      "http://localhost:3001"}));
   EXPECT_FALSE(config->auth_disabled);
   EXPECT_EQ(config->data_dir, "/home/ada/.local/share/korvane");
   EXPECT_EQ(config->runner_path, "/opt/korvane/bin/korvane-runner");
@@ -36,10 +36,17 @@ TEST(ServerConfigTest, ReadsAndChecksEachVariable) {
     const char* value;
     bool ok;
   } cases[] = {
-      {"PORT", "8080", true},       {"PORT", "0", true},          {"PORT", "65536", false},
-      {"PORT", "80a", false},       {"PORT", "-5", false},        {"HOST", "::1", true},
-      {"HOST", "localhost", true},  {"HOST", "my-box", false},    {"KOR_DISABLE_AUTH", "yes", true},
-      {"KOR_DISABLE_AUTH", "0", true}, {"KOR_DISABLE_AUTH", "sometimes", false},
+      {"PORT", "8080", true},
+      {"PORT", "0", true},
+      {"PORT", "65536", false},
+      {"PORT", "80a", false},
+      {"PORT", "-5", false},
+      {"HOST", "::1", true},
+      {"HOST", "localhost", true},
+      {"HOST", "my-box", false},
+      {"KOR_DISABLE_AUTH", "yes", true},
+      {"KOR_DISABLE_AUTH", "0", true},
+      {"KOR_DISABLE_AUTH", "sometimes", false},
       {"CORS_ORIGINS", "http://a.test:1, korvane://localhost/", true},
       {"CORS_ORIGINS", "http://a.test/path", false},
       {"KOR_AUTH_SETUP_TOKEN", "short", false},

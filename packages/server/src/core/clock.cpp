@@ -24,7 +24,9 @@ std::string iso8601(SystemTime time) {
                      millis < 0 ? millis + 1000 : millis);
 }
 
-std::string now_iso8601() { return iso8601(std::chrono::system_clock::now()); }
+std::string now_iso8601() {
+  return iso8601(std::chrono::system_clock::now());
+}
 
 std::string utc_date(SystemTime time) {
   const std::tm parts = utc_parts(time);

@@ -54,7 +54,8 @@ std::expected<FetchResponse, FetchError> CurlFetcher::get(
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
       return response;
     case CURLE_OPERATION_TIMEDOUT:
-      return std::unexpected(FetchError{FetchFailure::timeout, "the provider did not answer in time"});
+      return std::unexpected(
+          FetchError{FetchFailure::timeout, "the provider did not answer in time"});
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -78,8 +78,8 @@ Result<std::optional<double>> JsonFields::number(std::string_view key, double mi
   if (!value->is_number()) return fail(wrong(key, "a number"));
   const double number = value->get<double>();
   if (!std::isfinite(number) || number < min || number > max) {
-    return fail(wrong(key, "a number from " + nlohmann::json(min).dump() + " to " +
-                               nlohmann::json(max).dump()));
+    return fail(wrong(
+        key, "a number from " + nlohmann::json(min).dump() + " to " + nlohmann::json(max).dump()));
   }
   return number;
 }
@@ -88,14 +88,14 @@ Result<std::optional<std::int64_t>> JsonFields::integer(std::string_view key, st
                                                         std::int64_t max) const {
   const auto* value = member(key);
   if (value == nullptr) return std::nullopt;
-  const bool whole = value->is_number_integer() ||
-                     (value->is_number_float() && std::trunc(value->get<double>()) ==
-                                                      value->get<double>());
+  const bool whole =
+      value->is_number_integer() ||
+      (value->is_number_float() && std::trunc(value->get<double>()) == value->get<double>());
   if (!whole) return fail(wrong(key, "a whole number"));
   const double number = value->get<double>();
   if (number < static_cast<double>(min) || number > static_cast<double>(max)) {
-    return fail(wrong(key, "a whole number from " + std::to_string(min) + " to " +
-                               std::to_string(max)));
+    return fail(
+        wrong(key, "a whole number from " + std::to_string(min) + " to " + std::to_string(max)));
   }
   return static_cast<std::int64_t>(number);
 }
@@ -117,8 +117,8 @@ Result<std::optional<std::vector<std::string>>> JsonFields::text_list(
   std::vector<std::string> items;
   for (const auto& item : *value) {
     if (!item.is_string() || utf8_length(item.get_ref<const std::string&>()) > max_length) {
-      return fail(wrong(key, "a list of texts of at most " + std::to_string(max_length) +
-                                 " characters"));
+      return fail(
+          wrong(key, "a list of texts of at most " + std::to_string(max_length) + " characters"));
     }
     items.push_back(item.get<std::string>());
   }
@@ -132,8 +132,7 @@ Result<const nlohmann::json*> JsonFields::object(std::string_view key) const {
   return value;
 }
 
-Result<const nlohmann::json*> JsonFields::list(std::string_view key,
-                                               std::size_t max_items) const {
+Result<const nlohmann::json*> JsonFields::list(std::string_view key, std::size_t max_items) const {
   const auto* value = member(key);
   if (value == nullptr) return nullptr;
   if (!value->is_array() || value->size() > max_items) {

@@ -12,15 +12,15 @@ class Status {
  public:
   enum class Code {
     ok,
-    invalid,           // the caller sent something the rules refuse
-    unauthorized,      // no valid credential
-    forbidden,         // credential fine, but this request is not allowed (origin, host)
-    not_found,         // no such route or record
+    invalid,       // the caller sent something the rules refuse
+    unauthorized,  // no valid credential
+    forbidden,     // credential fine, but this request is not allowed (origin, host)
+    not_found,     // no such route or record
     method_not_allowed,
-    conflict,          // the request clashes with the current state
-    too_large,         // body over the route's limit
-    unavailable,       // a peer (provider, runner) could not be reached
-    io_error,          // storage or file system failure; message is for the log only
+    conflict,     // the request clashes with the current state
+    too_large,    // body over the route's limit
+    unavailable,  // a peer (provider, runner) could not be reached
+    io_error,     // storage or file system failure; message is for the log only
   };
 
   Status() = default;
@@ -36,9 +36,7 @@ class Status {
   }
   static Status conflict(std::string message) { return {Code::conflict, std::move(message)}; }
   static Status too_large(std::string message) { return {Code::too_large, std::move(message)}; }
-  static Status unavailable(std::string message) {
-    return {Code::unavailable, std::move(message)};
-  }
+  static Status unavailable(std::string message) { return {Code::unavailable, std::move(message)}; }
   static Status io_error(std::string message) { return {Code::io_error, std::move(message)}; }
 
   bool is_ok() const { return code_ == Code::ok; }
@@ -58,6 +56,8 @@ using Result = std::expected<T, Status>;
 // For operations that produce nothing but can fail.
 using Outcome = std::expected<void, Status>;
 
-inline std::unexpected<Status> fail(Status status) { return std::unexpected(std::move(status)); }
+inline std::unexpected<Status> fail(Status status) {
+  return std::unexpected(std::move(status));
+}
 
 }  // namespace korvane::server

@@ -4,16 +4,12 @@
 #include <cctype>
 #include <set>
 
+#include "core/text.hpp"
+
 namespace korvane::server {
 namespace {
 
 using nlohmann::json;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 json path_parameters(const std::string& pattern) {
   json parameters = json::array();
@@ -71,7 +67,7 @@ json openapi_document(const std::vector<Route>& routes, const std::string& versi
   json paths = json::object();
   std::set<std::string> tags;
   for (const auto& route : routes) {
-    paths[route.pattern][lower(method_name(route.method))] = operation_of(route);
+    paths[route.pattern][to_lower(method_name(route.method))] = operation_of(route);
     tags.insert(route.doc.tag);
   }
   json tag_list = json::array();

@@ -29,7 +29,8 @@ inline LevelStanding level_for_xp(std::int64_t xp) {
   const auto low = level_minimum_xp[index];
   const auto high = level_minimum_xp[index + 1];
   standing.next_level_xp = high;
-  standing.progress = xp <= low ? 0 : static_cast<double>(xp - low) / static_cast<double>(high - low);
+  standing.progress =
+      xp <= low ? 0 : static_cast<double>(xp - low) / static_cast<double>(high - low);
   return standing;
 }
 

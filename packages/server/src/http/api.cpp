@@ -39,10 +39,10 @@ std::optional<HttpResponse> Api::refuse_host_or_origin(const HttpRequest& reques
 
 HttpResponse Api::handle(const HttpRequest& request) const {
   if (auto refused = refuse_host_or_origin(request)) return *refused;
-  HttpResponse response = request.method == Method::options &&
-                                  request.header("access-control-request-method")
-                              ? preflight(request)
-                              : dispatch(request);
+  HttpResponse response =
+      request.method == Method::options && request.header("access-control-request-method")
+          ? preflight(request)
+          : dispatch(request);
   add_cors_headers(request, response);
   // Answers can carry keys and personal data: never keep them in a cache.
   response.set_header("Cache-Control", "no-store");

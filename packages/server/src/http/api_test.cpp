@@ -32,8 +32,10 @@ class ApiTest : public ::testing::Test {
                 .handler = [](const RequestContext& context) -> Result<HttpResponse> {
                   auto body = context.object_body();
                   if (!body) return fail(body.error());
-                  if (context.param("id") == "missing") return fail(Status::not_found("No item missing"));
-                  if (context.param("id") == "disk") return fail(Status::io_error("disk full at /secret/path"));
+                  if (context.param("id") == "missing")
+                    return fail(Status::not_found("No item missing"));
+                  if (context.param("id") == "disk")
+                    return fail(Status::io_error("disk full at /secret/path"));
                   if (context.param("id") == "throw") throw std::runtime_error("boom /secret/path");
                   return json_response({{"id", context.param("id")}, {"body", *body}});
                 },

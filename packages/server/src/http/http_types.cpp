@@ -1,9 +1,8 @@
 #include "http/http_types.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace korvane::server {
 namespace {
@@ -142,7 +141,9 @@ HttpResponse json_response(int status, const nlohmann::json& body) {
   return response;
 }
 
-HttpResponse json_response(const nlohmann::json& body) { return json_response(200, body); }
+HttpResponse json_response(const nlohmann::json& body) {
+  return json_response(200, body);
+}
 
 HttpResponse error_response(int status, std::string_view message) {
   return json_response(status, nlohmann::json{{"message", message}});

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +23,7 @@ struct HttpRequest {
   std::string target;  // path and query as sent
   std::string path;    // the path as sent (still percent-encoded), without the query
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
-  HeaderList headers;  // names in lower case
+  HeaderList headers;                                      // names in lower case
   std::string body;
 
   // Builds path and query from `target`; fails (returns false) on malformed encoding.

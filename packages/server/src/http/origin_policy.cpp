@@ -5,31 +5,27 @@
 #include <cctype>
 
 #include "config/server_config.hpp"
+#include "core/text.hpp"
 
 namespace korvane::server {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 // The host name of a Host header value: "[::1]:3000" → "::1", "localhost:3000" → "localhost".
 std::string host_name(std::string_view value) {
   if (!value.empty() && value.front() == '[') {
     const auto close = value.find(']');
-    return lower(value.substr(1, close == std::string_view::npos ? value.size() - 1 : close - 1));
+    return to_lower(
+        value.substr(1, close == std::string_view::npos ? value.size() - 1 : close - 1));
   }
   const auto colon = value.find(':');
-  return lower(value.substr(0, colon));
+  return to_lower(value.substr(0, colon));
 }
 
 }  // namespace
 
 OriginPolicy::OriginPolicy(std::vector<std::string> cors_origins, std::string bound_host,
                            std::uint16_t port)
-    : cors_origins_(std::move(cors_origins)), bound_host_(lower(bound_host)), port_(port) {}
+    : cors_origins_(std::move(cors_origins)), bound_host_(to_lower(bound_host)), port_(port) {}
 
 bool OriginPolicy::host_allowed(std::optional<std::string_view> host_header) const {
   if (!host_header) return true;

@@ -13,8 +13,7 @@ namespace korvane::server {
 // Origin is checked so another site open in a browser cannot use the user's cookie.
 class OriginPolicy {
  public:
-  OriginPolicy(std::vector<std::string> cors_origins, std::string bound_host,
-               std::uint16_t port);
+  OriginPolicy(std::vector<std::string> cors_origins, std::string bound_host, std::uint16_t port);
 
   // A request without a Host header (HTTP/1.0 tools) is accepted.
   bool host_allowed(std::optional<std::string_view> host_header) const;

@@ -37,8 +37,7 @@ match_pattern(std::string_view pattern, const std::vector<std::string_view>& seg
       if (segments[i].empty()) return std::nullopt;
       auto value = percent_decode(segments[i], false);
       if (!value) return std::nullopt;
-      params.emplace_back(std::string(parts[i].substr(1, parts[i].size() - 2)),
-                          std::move(*value));
+      params.emplace_back(std::string(parts[i].substr(1, parts[i].size() - 2)), std::move(*value));
       specificity.push_back(false);
     } else if (parts[i] == segments[i]) {
       specificity.push_back(true);

@@ -2,7 +2,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
-
 #include <thread>
 #include <vector>
 
@@ -46,8 +45,8 @@ Result<std::uint16_t> HttpServer::listen(const std::string& host, std::uint16_t 
   const tcp::endpoint endpoint = *endpoints.begin();
   tcp::acceptor acceptor(state_->context);
   const auto refused = [&] {
-    return fail(Status::unavailable("cannot listen on " + host + ":" + std::to_string(port) +
-                                    ": " + error.message()));
+    return fail(Status::unavailable("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                    error.message()));
   };
   acceptor.open(endpoint.protocol(), error);
   if (error) return refused();

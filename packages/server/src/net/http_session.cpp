@@ -3,7 +3,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
-
 #include <cctype>
 #include <limits>
 
@@ -124,9 +123,9 @@ void HttpSession::write(HttpResponse answer, bool keep_alive) {
   message.prepare_payload();
   if (answer.omit_body) message.content_length(length);
   stream_.expires_after(request_timeout);
-  http::async_write(stream_, message,
-                    beast::bind_front_handler(&HttpSession::on_write, shared_from_this(),
-                                              message.need_eof()));
+  http::async_write(
+      stream_, message,
+      beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), message.need_eof()));
 }
 
 void HttpSession::on_write(bool close, beast::error_code error, std::size_t) {

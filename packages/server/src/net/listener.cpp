@@ -20,7 +20,9 @@ Listener::Listener(asio::io_context& context, tcp::acceptor&& acceptor, Api& api
       channels_(channels),
       workers_(workers) {}
 
-void Listener::run() { do_accept(); }
+void Listener::run() {
+  do_accept();
+}
 
 void Listener::do_accept() {
   acceptor_.async_accept(asio::make_strand(context_),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/beast/websocket.hpp>
-
 #include <deque>
 #include <memory>
 #include <string>
@@ -13,8 +12,7 @@ namespace korvane::server::net {
 
 // One accepted WebSocket: reads text frames into its channel handler and writes queued
 // frames one at a time on its own strand.
-class WebsocketSession : public SocketPeer,
-                         public std::enable_shared_from_this<WebsocketSession> {
+class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<WebsocketSession> {
  public:
   explicit WebsocketSession(tcp::socket&& socket);
 

@@ -10,28 +10,64 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 18> profile_fields{
-    "id",       "createdAt", "updatedAt",      "name",           "email",
-    "phone",    "location",  "website",        "linkedin",       "github",
-    "summary",  "currentRole", "currentCompany", "yearsExperience", "technicalSkills",
-    "softSkills", "gamingExperience", "careerGoals"};
+constexpr std::array<std::string_view, 18> profile_fields{"id",
+                                                          "createdAt",
+                                                          "updatedAt",
+                                                          "name",
+                                                          "email",
+                                                          "phone",
+                                                          "location",
+                                                          "website",
+                                                          "linkedin",
+                                                          "github",
+                                                          "summary",
+                                                          "currentRole",
+                                                          "currentCompany",
+                                                          "yearsExperience",
+                                                          "technicalSkills",
+                                                          "softSkills",
+                                                          "gamingExperience",
+                                                          "careerGoals"};
 
 constexpr std::array<std::string_view, 9> short_text_fields{
-    "name",    "phone",       "location",      "website", "linkedin",
-    "github",  "currentRole", "currentCompany", "email"};
+    "name",   "phone",       "location",       "website", "linkedin",
+    "github", "currentRole", "currentCompany", "email"};
 
 constexpr std::array<std::string_view, 7> experience_levels{
     "entry", "junior", "mid", "senior", "lead", "principal", "director"};
 
-constexpr std::array<std::string_view, 32> role_taxonomy{
-    "game-programming",  "gameplay-programming", "engine-programming", "graphics-programming",
-    "ai-programming",    "ui-programming",       "network-programming", "tools-programming",
-    "game-design",       "level-design",         "narrative-design",   "systems-design",
-    "ui-ux-design",      "3d-art",               "2d-art",             "concept-art",
-    "character-art",     "environment-art",      "vfx-art",            "animation",
-    "rigging",           "technical-art",        "audio-design",       "sound-engineering",
-    "music-composition", "quality-assurance",    "production",         "project-management",
-    "marketing",         "community-management", "business-development", "data-analytics"};
+constexpr std::array<std::string_view, 32> role_taxonomy{"game-programming",
+                                                         "gameplay-programming",
+                                                         "engine-programming",
+                                                         "graphics-programming",
+                                                         "ai-programming",
+                                                         "ui-programming",
+                                                         "network-programming",
+                                                         "tools-programming",
+                                                         "game-design",
+                                                         "level-design",
+                                                         "narrative-design",
+                                                         "systems-design",
+                                                         "ui-ux-design",
+                                                         "3d-art",
+                                                         "2d-art",
+                                                         "concept-art",
+                                                         "character-art",
+                                                         "environment-art",
+                                                         "vfx-art",
+                                                         "animation",
+                                                         "rigging",
+                                                         "technical-art",
+                                                         "audio-design",
+                                                         "sound-engineering",
+                                                         "music-composition",
+                                                         "quality-assurance",
+                                                         "production",
+                                                         "project-management",
+                                                         "marketing",
+                                                         "community-management",
+                                                         "business-development",
+                                                         "data-analytics"};
 
 constexpr std::array<std::string_view, 4> remote_preferences{"onsite", "hybrid", "remote",
                                                              "flexible"};
@@ -58,8 +94,8 @@ Outcome put_lists(json& out, const JsonFields& fields,
 Result<json> shipped_title(const json& item, const std::string& path) {
   if (!item.is_object()) return fail(Status::invalid(path + " must be an object"));
   JsonFields fields(item, path);
-  static constexpr std::array<std::string_view, 5> keys{"name", "platforms", "releaseDate",
-                                                        "role", "teamSize"};
+  static constexpr std::array<std::string_view, 5> keys{"name", "platforms", "releaseDate", "role",
+                                                        "teamSize"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
   if (auto done = put(out, "name", fields.text("name", 200)); !done) return fail(done.error());
@@ -98,8 +134,8 @@ Result<json> gaming_experience(const json& value) {
   if (*specializations) {
     for (const auto& role : **specializations) {
       if (std::ranges::find(role_taxonomy, role) == role_taxonomy.end()) {
-        return fail(Status::invalid("gamingExperience.specializations has an unknown role '" +
-                                    role + "'"));
+        return fail(
+            Status::invalid("gamingExperience.specializations has an unknown role '" + role + "'"));
       }
     }
     out["specializations"] = **specializations;
@@ -109,8 +145,8 @@ Result<json> gaming_experience(const json& value) {
   if (*titles) {
     json list = json::array();
     for (std::size_t i = 0; i < (*titles)->size(); ++i) {
-      auto title = shipped_title((**titles)[i],
-                                 "gamingExperience.shippedTitles." + std::to_string(i));
+      auto title =
+          shipped_title((**titles)[i], "gamingExperience.shippedTitles." + std::to_string(i));
       if (!title) return fail(title.error());
       list.push_back(std::move(*title));
     }
@@ -147,16 +183,16 @@ Result<json> career_goals(const json& value) {
       "willingToRelocate", "remotePreference",     "salaryRange"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
-  if (auto done = put_lists(out, fields,
-                            {"desiredRoles", "preferredCompanySize", "preferredLocations"});
+  if (auto done =
+          put_lists(out, fields, {"desiredRoles", "preferredCompanySize", "preferredLocations"});
       !done) {
     return fail(done.error());
   }
   if (auto done = put(out, "willingToRelocate", fields.boolean("willingToRelocate")); !done) {
     return fail(done.error());
   }
-  if (auto done = put(out, "remotePreference",
-                      fields.one_of("remotePreference", remote_preferences));
+  if (auto done =
+          put(out, "remotePreference", fields.one_of("remotePreference", remote_preferences));
       !done) {
     return fail(done.error());
   }
@@ -189,9 +225,9 @@ Result<json> validate_profile_patch(const json& body) {
   json patch = json::object();
   // Blank text and null both mean "remove this field".
   for (const auto& [key, value] : body.items()) {
-    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>()
-                                                         .find_first_not_of(" \t\r\n") ==
-                                                     std::string::npos)) {
+    if (value.is_null() ||
+        (value.is_string() &&
+         value.get_ref<const std::string&>().find_first_not_of(" \t\r\n") == std::string::npos)) {
       if (key != "id" && key != "createdAt" && key != "updatedAt") patch[key] = nullptr;
     }
   }

@@ -90,9 +90,8 @@ void add_auth_routes(Router& router, AppContext& app) {
                               "A single-use ticket, valid for 30 seconds, to append as ?ticket= "
                               "to a socket URL (browsers cannot send headers on sockets)."),
               .handler = [&auth](const RequestContext&) -> Result<HttpResponse> {
-                return json_response(
-                    {{"ticket", auth.issue_socket_ticket()},
-                     {"expiresInSeconds", SocketTickets::lifetime.count()}});
+                return json_response({{"ticket", auth.issue_socket_ticket()},
+                                      {"expiresInSeconds", SocketTickets::lifetime.count()}});
               }});
 }
 

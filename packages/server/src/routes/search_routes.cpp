@@ -8,8 +8,8 @@ namespace korvane::server {
 namespace {
 
 // An optional integer query parameter within [min, max].
-Result<int> bounded_integer(const RequestContext& context, const char* name, int fallback,
-                            int min, int max) {
+Result<int> bounded_integer(const RequestContext& context, const char* name, int fallback, int min,
+                            int max) {
   const auto text = context.query(name);
   if (!text || text->empty()) return fallback;
   try {
@@ -18,7 +18,8 @@ Result<int> bounded_integer(const RequestContext& context, const char* name, int
     if (used == text->size() && value >= min && value <= max) return value;
   } catch (const std::exception&) {
   }
-  return fail(Status::invalid(fmt::format("{} must be a whole number from {} to {}", name, min, max)));
+  return fail(
+      Status::invalid(fmt::format("{} must be a whole number from {} to {}", name, min, max)));
 }
 
 Result<std::string> required_text(const RequestContext& context, const char* name) {
@@ -43,10 +44,14 @@ void add_search_routes(Router& router, AppContext& app) {
                .description = "Ranked full-text search over jobs, studios, skills, resumes, cover "
                               "letters, portfolio projects, interview sessions and automation "
                               "runs. Every word matches as a prefix.",
-               .query = {{.name = "q", .description = "What to look for", .required = true,
+               .query = {{.name = "q",
+                          .description = "What to look for",
+                          .required = true,
                           .example = "unreal"},
-                         {.name = "limit", .description = "Most results (1–50, default 20)",
-                          .example = 20, .type = "integer"}}},
+                         {.name = "limit",
+                          .description = "Most results (1–50, default 20)",
+                          .example = 20,
+                          .type = "integer"}}},
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto query = required_text(context, "q");
          if (!query) return fail(query.error());
@@ -67,32 +72,35 @@ void add_search_routes(Router& router, AppContext& app) {
          return json_response(
              {{"query", *query}, {"total", results.size()}, {"results", std::move(results)}});
        }});
-  router.add(
-      {.method = Method::get,
-       .pattern = "/api/search/autocomplete",
-       .doc = {.tag = "Search",
-               .summary = "Search suggestions",
-               .operation_id = "searchAutocomplete",
-               .description = "Titles across the workspace that start with the typed words.",
-               .query = {{.name = "prefix", .description = "The words typed so far",
-                          .required = true, .example = "game"},
-                         {.name = "limit", .description = "Most suggestions (1–20, default 8)",
-                          .example = 8, .type = "integer"}}},
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-         auto prefix = required_text(context, "prefix");
-         if (!prefix) return fail(prefix.error());
-         auto limit = bounded_integer(context, "limit", 8, 1, 20);
-         if (!limit) return fail(limit.error());
-         auto suggestions = database.read([&](Connection& connection) {
-           return autocomplete_titles(connection, *prefix, *limit);
-         });
-         if (!suggestions) return fail(suggestions.error());
-         nlohmann::json list = nlohmann::json::array();
-         for (const auto& suggestion : *suggestions) {
-           list.push_back({{"text", suggestion.text}, {"type", suggestion.type}});
-         }
-         return json_response(list);
-       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/search/autocomplete",
+              .doc = {.tag = "Search",
+                      .summary = "Search suggestions",
+                      .operation_id = "searchAutocomplete",
+                      .description = "Titles across the workspace that start with the typed words.",
+                      .query = {{.name = "prefix",
+                                 .description = "The words typed so far",
+                                 .required = true,
+                                 .example = "game"},
+                                {.name = "limit",
+                                 .description = "Most suggestions (1–20, default 8)",
+                                 .example = 8,
+                                 .type = "integer"}}},
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto prefix = required_text(context, "prefix");
+                if (!prefix) return fail(prefix.error());
+                auto limit = bounded_integer(context, "limit", 8, 1, 20);
+                if (!limit) return fail(limit.error());
+                auto suggestions = database.read([&](Connection& connection) {
+                  return autocomplete_titles(connection, *prefix, *limit);
+                });
+                if (!suggestions) return fail(suggestions.error());
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& suggestion : *suggestions) {
+                  list.push_back({{"text", suggestion.text}, {"type", suggestion.type}});
+                }
+                return json_response(list);
+              }});
 }
 
 }  // namespace korvane::server

@@ -30,14 +30,13 @@ Handler with_body(SettingsService& settings,
 
 void add_settings_routes(Router& router, AppContext& app) {
   SettingsService& settings = app.settings;
-  router.add({.method = Method::get,
-              .pattern = "/api/settings",
-              .doc = settings_doc("Read the settings", "getSettings",
-                                  "The settings record. Credentials are never returned: has… "
-                                  "flags say which are stored."),
-              .handler = [&settings](const RequestContext&) {
-                return json_answer(settings.record());
-              }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/settings",
+       .doc = settings_doc("Read the settings", "getSettings",
+                           "The settings record. Credentials are never returned: has… "
+                           "flags say which are stored."),
+       .handler = [&settings](const RequestContext&) { return json_answer(settings.record()); }});
   router.add({.method = Method::put,
               .pattern = "/api/settings",
               .doc = settings_doc("Update the settings", "updateSettings",
@@ -59,22 +58,21 @@ void add_settings_routes(Router& router, AppContext& app) {
               .handler = with_body(settings, &SettingsService::update_api_keys)});
   router.add({.method = Method::put,
               .pattern = "/api/settings/job-taxonomy",
-              .doc = settings_doc(
-                  "Store the job taxonomy", "updateJobTaxonomy",
-                  "Replaces the keyword and studio classification lists.",
-                  json{{"keywords",
-                        {{{"id", "technology:0:unity"},
-                          {"category", "technology"},
-                          {"label", "Unity"},
-                          {"synonyms", json::array()},
-                          {"sortOrder", 0},
-                          {"enabled", true}}}},
-                       {"studioRules",
-                        {{{"id", "AAA:0:riot"},
-                          {"studioType", "AAA"},
-                          {"keyword", "riot"},
-                          {"sortOrder", 0},
-                          {"enabled", true}}}}}),
+              .doc = settings_doc("Store the job taxonomy", "updateJobTaxonomy",
+                                  "Replaces the keyword and studio classification lists.",
+                                  json{{"keywords",
+                                        {{{"id", "technology:0:unity"},
+                                          {"category", "technology"},
+                                          {"label", "Unity"},
+                                          {"synonyms", json::array()},
+                                          {"sortOrder", 0},
+                                          {"enabled", true}}}},
+                                       {"studioRules",
+                                        {{{"id", "AAA:0:riot"},
+                                          {"studioType", "AAA"},
+                                          {"keyword", "riot"},
+                                          {"sortOrder", 0},
+                                          {"enabled", true}}}}}),
               .handler = with_body(settings, &SettingsService::update_job_taxonomy),
               .body_limit = 4 * 1024 * 1024});
   router.add({.method = Method::post,

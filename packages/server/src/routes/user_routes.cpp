@@ -13,11 +13,12 @@ void add_user_routes(Router& router, AppContext& app) {
                       .operation_id = "getUserProfile",
                       .description = "The profile record; empty parts come as defaults."},
               .handler = [&database](const RequestContext&) -> Result<HttpResponse> {
-                return json_answer(database.read([](Connection& connection) -> Result<nlohmann::json> {
-                  auto stored = load_document(connection, DocumentTable::user_profile);
-                  if (!stored) return fail(stored.error());
-                  return profile_answer(*stored);
-                }));
+                return json_answer(
+                    database.read([](Connection& connection) -> Result<nlohmann::json> {
+                      auto stored = load_document(connection, DocumentTable::user_profile);
+                      if (!stored) return fail(stored.error());
+                      return profile_answer(*stored);
+                    }));
               }});
   router.add({.method = Method::put,
               .pattern = "/api/user/profile",
@@ -35,14 +36,15 @@ void add_user_routes(Router& router, AppContext& app) {
                 if (!body) return fail(body.error());
                 auto patch = validate_profile_patch(*body);
                 if (!patch) return fail(patch.error());
-                return json_answer(database.write([&](Connection& connection) -> Result<nlohmann::json> {
-                  auto stored = load_document(connection, DocumentTable::user_profile);
-                  if (!stored) return fail(stored.error());
-                  auto saved = save_document(connection, DocumentTable::user_profile,
-                                             merge_profile(stored->data, *patch));
-                  if (!saved) return fail(saved.error());
-                  return profile_answer(*saved);
-                }));
+                return json_answer(
+                    database.write([&](Connection& connection) -> Result<nlohmann::json> {
+                      auto stored = load_document(connection, DocumentTable::user_profile);
+                      if (!stored) return fail(stored.error());
+                      auto saved = save_document(connection, DocumentTable::user_profile,
+                                                 merge_profile(stored->data, *patch));
+                      if (!saved) return fail(saved.error());
+                      return profile_answer(*saved);
+                    }));
               }});
 }
 

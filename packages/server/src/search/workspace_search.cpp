@@ -10,7 +10,9 @@
 namespace korvane::server {
 namespace {
 
-bool is_word_byte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
+bool is_word_byte(unsigned char c) {
+  return std::isalnum(c) || c >= 0x80;
+}
 
 std::vector<std::string> words_of(std::string_view text) {
   std::vector<std::string> words;
@@ -65,14 +67,13 @@ LIMIT ?2
     auto row = statement->step();
     if (!row) return fail(row.error());
     if (!*row) return hits;
-    hits.push_back({statement->text(0), statement->text(1), statement->text(2),
-                    statement->text(3), statement->text(4),
-                    -statement->real(5)});
+    hits.push_back({statement->text(0), statement->text(1), statement->text(2), statement->text(3),
+                    statement->text(4), -statement->real(5)});
   }
 }
 
-Result<std::vector<Suggestion>> autocomplete_titles(Connection& connection,
-                                                    std::string_view prefix, int limit) {
+Result<std::vector<Suggestion>> autocomplete_titles(Connection& connection, std::string_view prefix,
+                                                    int limit) {
   std::vector<Suggestion> suggestions;
   const auto words = words_of(prefix);
   if (words.empty()) return suggestions;

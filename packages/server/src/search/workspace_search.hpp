@@ -36,7 +36,7 @@ Result<std::vector<SearchHit>> search_workspace(Connection& connection, std::str
                                                 int limit);
 
 // Distinct titles that start with the typed words, best first.
-Result<std::vector<Suggestion>> autocomplete_titles(Connection& connection,
-                                                    std::string_view prefix, int limit);
+Result<std::vector<Suggestion>> autocomplete_titles(Connection& connection, std::string_view prefix,
+                                                    int limit);
 
 }  // namespace korvane::server

@@ -6,13 +6,13 @@
 
 namespace korvane::server {
 
-inline constexpr std::array<std::string_view, 5> provider_ids{"local", "gemini", "claude",
-                                                              "openai", "huggingface"};
+inline constexpr std::array<std::string_view, 5> provider_ids{"local", "gemini", "claude", "openai",
+                                                              "huggingface"};
 
 inline constexpr std::array<std::string_view, 9> ai_purposes{
-    "chat",        "interviewQuestions", "interviewFeedback",
-    "resume",      "coverLetter",        "emailResponse",
-    "jobMatch",    "scrapeEnrichment",   "automationFieldMapping"};
+    "chat",     "interviewQuestions", "interviewFeedback",
+    "resume",   "coverLetter",        "emailResponse",
+    "jobMatch", "scrapeEnrichment",   "automationFieldMapping"};
 
 inline constexpr std::string_view default_local_endpoint = "http://localhost:11434/v1";
 

@@ -112,8 +112,8 @@ ProviderCheckResult check_provider(const ProviderCheckRequest& request, HttpFetc
   if (!fetched) {
     switch (fetched.error().kind) {
       case FetchFailure::timeout:
-        return finish(result, "timeout", label + " did not answer within " +
-                                             std::to_string(timeout.count()) + " ms");
+        return finish(result, "timeout",
+                      label + " did not answer within " + std::to_string(timeout.count()) + " ms");
       case FetchFailure::unreachable:
         return finish(result, "unreachable", label + " could not be reached at " + endpoint.url);
       case FetchFailure::error:
@@ -121,12 +121,13 @@ ProviderCheckResult check_provider(const ProviderCheckRequest& request, HttpFetc
     }
   }
   if (fetched->status == 401 || fetched->status == 403) {
-    return finish(result, "error", label + " refused the credential (HTTP " +
-                                       std::to_string(fetched->status) + ")");
+    return finish(result, "error",
+                  label + " refused the credential (HTTP " + std::to_string(fetched->status) + ")");
   }
   if (fetched->status < 200 || fetched->status > 299) {
-    return finish(result, "error", label + " answered HTTP " + std::to_string(fetched->status) +
-                                       " for " + endpoint.url);
+    return finish(
+        result, "error",
+        label + " answered HTTP " + std::to_string(fetched->status) + " for " + endpoint.url);
   }
   const auto parsed = json::parse(fetched->body, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() ||
@@ -140,15 +141,14 @@ ProviderCheckResult check_provider(const ProviderCheckRequest& request, HttpFetc
   if (request.model) {
     if (std::ranges::find(result.available_models, *request.model) ==
         result.available_models.end()) {
-      return finish(result, "invalid-model",
-                    label + " does not offer the model " + *request.model);
+      return finish(result, "invalid-model", label + " does not offer the model " + *request.model);
     }
   } else {
     result.selected_model = result.available_models.front();
   }
-  return finish(result, "healthy", label + " is reachable with " +
-                                       std::to_string(result.available_models.size()) +
-                                       " model(s)");
+  return finish(
+      result, "healthy",
+      label + " is reachable with " + std::to_string(result.available_models.size()) + " model(s)");
 }
 
 }  // namespace korvane::server

@@ -31,7 +31,8 @@ TEST(ProviderCheckTest, ParsesEveryModelListShape) {
     const char* body;
     std::vector<std::string> models;
   } cases[] = {
-      {R"({"data":[{"id":"gpt-4o"},{"id":"gpt-4o-mini"},{"id":"gpt-4o"}]})", {"gpt-4o", "gpt-4o-mini"}},
+      {R"({"data":[{"id":"gpt-4o"},{"id":"gpt-4o-mini"},{"id":"gpt-4o"}]})",
+       {"gpt-4o", "gpt-4o-mini"}},
       {R"({"models":[{"name":"models/gemini-1.5-pro"},{"name":"models/gemini-1.5-flash"}]})",
        {"gemini-1.5-pro", "gemini-1.5-flash"}},
       {R"({"models":[{"name":"llama3.2:latest"}]})", {"llama3.2:latest"}},
@@ -84,7 +85,8 @@ TEST(ProviderCheckTest, MapsTransportFailures) {
   };
   for (const auto& c : cases) {
     RecordedFetcher fetcher(std::unexpected(FetchError{c.failure, "x"}));
-    const auto result = check_provider({"local", "", std::nullopt}, fetcher, std::chrono::seconds(1));
+    const auto result =
+        check_provider({"local", "", std::nullopt}, fetcher, std::chrono::seconds(1));
     EXPECT_EQ(result.code, c.code);
     EXPECT_FALSE(result.valid);
     EXPECT_EQ(fetcher.url_, "http://localhost:11434/v1/models");

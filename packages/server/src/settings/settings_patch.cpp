@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/json_fields.hpp"
+#include "core/text.hpp"
 #include "settings/provider_catalog.hpp"
 
 namespace korvane::server {
@@ -12,9 +13,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 10> ignored_members{
-    "id", "createdAt", "updatedAt", "providerDiagnostics", "hasGeminiKey", "hasOpenaiKey",
-    "hasClaudeKey", "hasHuggingfaceToken", "hasEmailTransportPassword", "hasLocalKey"};
+constexpr std::array<std::string_view, 10> ignored_members{"id",
+                                                           "createdAt",
+                                                           "updatedAt",
+                                                           "providerDiagnostics",
+                                                           "hasGeminiKey",
+                                                           "hasOpenaiKey",
+                                                           "hasClaudeKey",
+                                                           "hasHuggingfaceToken",
+                                                           "hasEmailTransportPassword",
+                                                           "hasLocalKey"};
 
 constexpr std::array<std::string_view, 2> themes{"corporate", "business"};
 constexpr std::array<std::string_view, 4> languages{"en-US", "es-ES", "fr-FR", "ja-JP"};
@@ -24,18 +32,11 @@ constexpr std::array<std::string_view, 3> browsers{"chrome", "chromium", "edge"}
 constexpr std::array<std::string_view, 3> smtp_security{"tls", "starttls", "plain"};
 constexpr std::array<std::string_view, 2> smtp_auth{"plain", "login"};
 constexpr std::array<std::string_view, 7> keyword_categories{
-    "remote-location", "hybrid-location", "requirement", "technology",
-    "genre",           "platform",        "role"};
+    "remote-location", "hybrid-location", "requirement", "technology", "genre", "platform", "role"};
 constexpr std::array<std::string_view, 7> studio_types{"AAA",      "Indie",   "Mobile", "VR/AR",
                                                        "Platform", "Esports", "Unknown"};
 
 constexpr std::size_t max_record_bytes = 256 * 1024;
-
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
 
 template <typename T>
 Outcome put(json& out, std::string_view key, Result<std::optional<T>> value) {
@@ -80,9 +81,9 @@ Result<json> routing(const json& value) {
 Result<json> automation_settings(const json& value) {
   JsonFields fields(value, "automationSettings");
   static constexpr std::array<std::string_view, 9> keys{
-      "headless",          "defaultTimeout",       "screenshotRetention",
-      "maxConcurrentRuns", "defaultBrowser",       "enableSmartSelectors",
-      "autoSaveScreenshots", "speech",             "jobProviders"};
+      "headless",       "defaultTimeout",       "screenshotRetention", "maxConcurrentRuns",
+      "defaultBrowser", "enableSmartSelectors", "autoSaveScreenshots", "speech",
+      "jobProviders"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
   for (auto key : {"headless", "enableSmartSelectors", "autoSaveScreenshots"}) {
@@ -95,8 +96,7 @@ Result<json> automation_settings(const json& value) {
       !done) {
     return fail(done.error());
   }
-  if (auto done = put(out, "maxConcurrentRuns", fields.integer("maxConcurrentRuns", 1, 5));
-      !done) {
+  if (auto done = put(out, "maxConcurrentRuns", fields.integer("maxConcurrentRuns", 1, 5)); !done) {
     return fail(done.error());
   }
   if (auto done = put(out, "defaultBrowser", fields.one_of("defaultBrowser", browsers)); !done) {
@@ -113,7 +113,7 @@ Result<json> automation_settings(const json& value) {
 Result<json> email_transport(const json& value) {
   JsonFields fields(value, "emailTransportSettings");
   static constexpr std::array<std::string_view, 8> keys{
-      "host",     "port",      "security",   "username",
+      "host",      "port",     "security",   "username",
       "fromEmail", "fromName", "authMethod", "connectionTimeoutSeconds"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
@@ -129,8 +129,8 @@ Result<json> email_transport(const json& value) {
   if (auto done = put(out, "port", fields.integer("port", 1, 65535)); !done) {
     return fail(done.error());
   }
-  if (auto done = put(out, "connectionTimeoutSeconds",
-                      fields.integer("connectionTimeoutSeconds", 1, 120));
+  if (auto done =
+          put(out, "connectionTimeoutSeconds", fields.integer("connectionTimeoutSeconds", 1, 120));
       !done) {
     return fail(done.error());
   }
@@ -146,7 +146,7 @@ Result<json> email_transport(const json& value) {
 Result<json> taxonomy_item(const json& item, const std::string& path, bool keyword) {
   if (!item.is_object()) return fail(Status::invalid(path + " must be an object"));
   JsonFields fields(item, path);
-  static constexpr std::array<std::string_view, 6> keyword_keys{"id",       "category", "label",
+  static constexpr std::array<std::string_view, 6> keyword_keys{"id",       "category",  "label",
                                                                 "synonyms", "sortOrder", "enabled"};
   static constexpr std::array<std::string_view, 5> rule_keys{"id", "studioType", "keyword",
                                                              "sortOrder", "enabled"};
@@ -255,8 +255,8 @@ Result<std::optional<std::string>> normalize_local_endpoint(std::string_view tex
   if (scheme_end == 0) return refused;
   const auto authority_end = lowered.find_first_of("/?#", scheme_end);
   const std::string_view authority = std::string_view(lowered).substr(
-      scheme_end, authority_end == std::string::npos ? std::string::npos
-                                                     : authority_end - scheme_end);
+      scheme_end,
+      authority_end == std::string::npos ? std::string::npos : authority_end - scheme_end);
   std::string_view host = authority;
   std::string_view port;
   if (authority.starts_with("[")) {
@@ -275,8 +275,8 @@ Result<std::optional<std::string>> normalize_local_endpoint(std::string_view tex
   }
   if (host != "localhost" && host != "127.0.0.1" && host != "::1") return refused;
   if (!port.empty()) {
-    const bool digits = port.size() <= 5 &&
-                        std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        port.size() <= 5 && std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
     const int number = digits ? std::stoi(std::string(port)) : 0;
     if (number < 1 || number > 65535) return refused;
   }

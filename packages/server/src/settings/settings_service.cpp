@@ -4,6 +4,7 @@
 
 #include "core/clock.hpp"
 #include "core/json_fields.hpp"
+#include "core/text.hpp"
 #include "settings/provider_catalog.hpp"
 #include "settings/provider_check.hpp"
 #include "storage/database.hpp"
@@ -23,7 +24,9 @@ json record_answer(const StoredDocument& stored, const std::vector<std::string>&
               {"language", "en-US"},
               {"providerDiagnostics", json::object()},
               {"notifications",
-               {{"achievements", true}, {"dailyChallenges", true}, {"levelUp", true},
+               {{"achievements", true},
+                {"dailyChallenges", true},
+                {"levelUp", true},
                 {"jobAlerts", true}}}};
   for (const auto& [key, value] : data.items()) {
     if (key == "notifications" && value.is_object()) {
@@ -37,8 +40,8 @@ json record_answer(const StoredDocument& stored, const std::vector<std::string>&
   const json stored_routing = data.value("aiRouting", json::object());
   for (auto purpose : ai_purposes) {
     const std::string key(purpose);
-    routing[key] = stored_routing.contains(key) ? stored_routing[key]
-                                                : json{{"provider", preferred}};
+    routing[key] =
+        stored_routing.contains(key) ? stored_routing[key] : json{{"provider", preferred}};
   }
   record["aiRouting"] = std::move(routing);
   for (const auto& secret : secret_fields) {
@@ -57,12 +60,6 @@ Result<json> read_record(Connection& connection) {
   auto names = stored_secret_names(connection);
   if (!names) return fail(names.error());
   return record_answer(*stored, *names);
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 }  // namespace
@@ -128,8 +125,8 @@ Result<json> SettingsService::update_job_taxonomy(const json& body) {
 }
 
 Result<std::optional<std::string>> SettingsService::credential(std::string_view field) {
-  auto sealed = database_.read(
-      [&](Connection& connection) { return load_secret(connection, field); });
+  auto sealed =
+      database_.read([&](Connection& connection) { return load_secret(connection, field); });
   if (!sealed) return fail(sealed.error());
   if (!*sealed) return std::nullopt;
   auto opened = secrets_.open(**sealed, field);
@@ -149,8 +146,8 @@ Result<json> SettingsService::test_provider(const json& body) {
   auto model = fields.text("model", 200);
   if (!model) return fail(model.error());
 
-  ProviderCheckRequest request{**provider, trimmed(key->value_or("")), std::nullopt};
-  if (*model && !trimmed(**model).empty()) request.model = trimmed(**model);
+  ProviderCheckRequest request{**provider, trim(key->value_or("")), std::nullopt};
+  if (*model && !trim(**model).empty()) request.model = trim(**model);
   if (request.provider == "local" && request.credential.empty()) {
     auto stored = stored_members();
     if (!stored) return fail(stored.error());

@@ -1,8 +1,7 @@
 #include "sockets/run_event_hub.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace korvane::server {
 namespace {

@@ -127,8 +127,7 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
         {"interviewing", r.integer(2)},
         {"offered", r.integer(3)}}},
       {"resumes",
-       {{"count", r.integer(4)},
-        {"lastUpdated", r.is_null(5) ? json(nullptr) : json(r.text(5))}}},
+       {{"count", r.integer(4)}, {"lastUpdated", r.is_null(5) ? json(nullptr) : json(r.text(5))}}},
       {"coverLetters", {{"count", r.integer(6)}}},
       {"portfolio", {{"projectCount", r.integer(7)}}},
       {"interviews", {{"totalSessions", r.integer(8)}, {"averageScore", nullable_number(r, 9, 1)}}},
@@ -142,11 +141,10 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
       {"automation",
        {{"totalRuns", total_runs},
         {"successfulRuns", successful_runs},
-        {"successRate",
-         total_runs == 0 ? 0.0
-                         : std::round(1000.0 * static_cast<double>(successful_runs) /
-                                      static_cast<double>(total_runs)) /
-                               10.0},
+        {"successRate", total_runs == 0 ? 0.0
+                                        : std::round(1000.0 * static_cast<double>(successful_runs) /
+                                                     static_cast<double>(total_runs)) /
+                                              10.0},
         {"todayRuns", r.integer(18)}}},
   };
   if (auto done = statement->run(); !done) return fail(done.error());

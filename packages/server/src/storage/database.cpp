@@ -63,15 +63,21 @@ Outcome Statement::run() {
   }
 }
 
-int Statement::column_count() const { return sqlite3_column_count(statement_); }
+int Statement::column_count() const {
+  return sqlite3_column_count(statement_);
+}
 
 std::string Statement::column_name(int column) const {
   return sqlite3_column_name(statement_, column);
 }
 
-int Statement::column_type(int column) const { return sqlite3_column_type(statement_, column); }
+int Statement::column_type(int column) const {
+  return sqlite3_column_type(statement_, column);
+}
 
-bool Statement::is_null(int column) const { return column_type(column) == SQLITE_NULL; }
+bool Statement::is_null(int column) const {
+  return column_type(column) == SQLITE_NULL;
+}
 
 std::string Statement::text(int column) const {
   const auto* data = sqlite3_column_text(statement_, column);
@@ -89,7 +95,9 @@ std::int64_t Statement::integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }
 
-double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
+double Statement::real(int column) const {
+  return sqlite3_column_double(statement_, column);
+}
 
 std::vector<std::uint8_t> Statement::blob(int column) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
@@ -100,19 +108,17 @@ std::vector<std::uint8_t> Statement::blob(int column) const {
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& path) {
   sqlite3* handle = nullptr;
-  const int code = sqlite3_open_v2(path.c_str(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+  const int code =
+      sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<Connection> connection(new Connection(handle));
   if (code != SQLITE_OK) {
     return fail(connection->error_status("cannot open the database " + path.string()));
   }
   sqlite3_extended_result_codes(handle, 1);
   // FULL makes every commit durable even across a power cut, not only a killed process.
-  if (auto configured = connection->exec(
-          "PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; "
-          "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+  if (auto configured = connection->exec("PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; "
+                                         "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
       !configured) {
     return fail(configured.error());
   }
@@ -152,7 +158,9 @@ Outcome Connection::exec(std::string_view sql) {
   return {};
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+std::int64_t Connection::changes() const {
+  return sqlite3_changes64(handle_);
+}
 
 Status Connection::error_status(std::string_view context) const {
   const int code = sqlite3_errcode(handle_);
@@ -188,8 +196,7 @@ Database::Lease::~Lease() {
   database_.available_.notify_one();
 }
 
-Database::Database(std::filesystem::path path,
-                   std::vector<std::unique_ptr<Connection>> connections)
+Database::Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections)
     : path_(std::move(path)), connections_(std::move(connections)) {
   for (auto& connection : connections_) idle_.push_back(connection.get());
 }

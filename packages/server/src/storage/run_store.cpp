@@ -68,7 +68,8 @@ Outcome apply_result(Connection& connection, const RunEvent& event) {
   const json& result = event.body["result"];
   const json screenshots = result.value("screenshots", json::array());
   const json error = result.value("error", json());
-  return run_statement(connection, R"sql(
+  return run_statement(
+      connection, R"sql(
 UPDATE automation_runs SET
   status = CASE WHEN ?2 THEN 'success' ELSE 'error' END,
   output = ?3,
@@ -81,17 +82,14 @@ UPDATE automation_runs SET
   updated_at = ?7
 WHERE id = ?1
 )sql",
-                       [&](Statement& statement) {
-                         statement.bind_all(
-                             event.body["runId"].get<std::string>(), result["success"].get<bool>(),
-                             result.dump(),
-                             error.is_null() ? std::optional<std::string>()
-                                             : std::optional(error.dump()),
-                             screenshots.empty() ? std::optional<std::string>()
-                                                 : std::optional(screenshots.dump()),
-                             static_cast<std::int64_t>(result.value("steps", json::array()).size()),
-                             event.timestamp);
-                       });
+      [&](Statement& statement) {
+        statement.bind_all(
+            event.body["runId"].get<std::string>(), result["success"].get<bool>(), result.dump(),
+            error.is_null() ? std::optional<std::string>() : std::optional(error.dump()),
+            screenshots.empty() ? std::optional<std::string>() : std::optional(screenshots.dump()),
+            static_cast<std::int64_t>(result.value("steps", json::array()).size()),
+            event.timestamp);
+      });
 }
 
 Outcome apply_error(Connection& connection, const RunEvent& event) {
@@ -145,9 +143,9 @@ Outcome record_run_event(Connection& connection, const RunEvent& event) {
       "INSERT INTO automation_run_events (run_id, sequence, event_type, event, created_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!insert) return fail(insert.error());
-  if (auto stored = insert->bind_all(run_id, event.sequence, event.type, event.body.dump(),
-                                     now_iso8601())
-                        .run();
+  if (auto stored =
+          insert->bind_all(run_id, event.sequence, event.type, event.body.dump(), now_iso8601())
+              .run();
       !stored) {
     return stored;
   }

@@ -272,20 +272,17 @@ CREATE VIRTUAL TABLE search_index USING fts5(
 std::vector<SearchSource> search_sources_v1() {
   return {
       {"jobs", "jobs", "{row}.title", "{row}.company || ' · ' || {row}.location",
-       words({"json_extract({row}.data, '$.description')",
-              json_words("data", "$.technologies"), json_words("data", "$.requirements"),
-              json_words("data", "$.tags")})},
-      {"studios", "studios", "{row}.name",
-       "trim({row}.type || ' · ' || {row}.location, ' ·')",
-       words({"json_extract({row}.data, '$.description')",
-              json_words("data", "$.technologies"), json_words("data", "$.games")})},
+       words({"json_extract({row}.data, '$.description')", json_words("data", "$.technologies"),
+              json_words("data", "$.requirements"), json_words("data", "$.tags")})},
+      {"studios", "studios", "{row}.name", "trim({row}.type || ' · ' || {row}.location, ' ·')",
+       words({"json_extract({row}.data, '$.description')", json_words("data", "$.technologies"),
+              json_words("data", "$.games")})},
       {"skills", "skill_mappings", "{row}.transferable_skill", "{row}.game_expression",
        words({"{row}.category", json_words("data", "$.industryApplications")})},
       {"resumes", "resumes", "CASE WHEN {row}.name <> '' THEN {row}.name ELSE 'Resume' END",
        "json_extract({row}.data, '$.personalInfo.name')",
-       words({"json_extract({row}.data, '$.summary')",
-              json_words("data", "$.skills.technical"), json_words("data", "$.skills.soft"),
-              json_words("data", "$.skills.gaming"),
+       words({"json_extract({row}.data, '$.summary')", json_words("data", "$.skills.technical"),
+              json_words("data", "$.skills.soft"), json_words("data", "$.skills.gaming"),
               "(SELECT group_concat(coalesce(json_extract(value, '$.title'), '') || ' ' || "
               "coalesce(json_extract(value, '$.company'), ''), ' ') "
               "FROM json_each({row}.data, '$.experience'))"})},
@@ -323,17 +320,31 @@ struct Migration {
 constexpr std::array migrations{Migration{1, schema_v1}};
 
 constexpr std::array<std::string_view, 21> backup_table_names{
-    "settings",       "user_profile",        "studios",
-    "jobs",           "saved_jobs",          "job_applications",
-    "resumes",        "cover_letters",       "portfolios",
-    "portfolio_projects", "skill_mappings",  "interview_sessions",
-    "gamification_progress", "activity_events", "achievements",
-    "challenges",     "chat_sessions",       "chat_messages",
-    "ai_usage",       "automation_runs",     "automation_run_events",
+    "settings",
+    "user_profile",
+    "studios",
+    "jobs",
+    "saved_jobs",
+    "job_applications",
+    "resumes",
+    "cover_letters",
+    "portfolios",
+    "portfolio_projects",
+    "skill_mappings",
+    "interview_sessions",
+    "gamification_progress",
+    "activity_events",
+    "achievements",
+    "challenges",
+    "chat_sessions",
+    "chat_messages",
+    "ai_usage",
+    "automation_runs",
+    "automation_run_events",
 };
 
-constexpr std::array<std::string_view, 4> excluded_table_names{
-    "secrets", "api_keys", "search_documents", "search_index"};
+constexpr std::array<std::string_view, 4> excluded_table_names{"secrets", "api_keys",
+                                                               "search_documents", "search_index"};
 
 Result<int> user_version(Connection& connection) {
   auto statement = connection.prepare("PRAGMA user_version");
@@ -345,11 +356,17 @@ Result<int> user_version(Connection& connection) {
 
 }  // namespace
 
-int latest_schema_version() { return migrations.back().version; }
+int latest_schema_version() {
+  return migrations.back().version;
+}
 
-std::span<const std::string_view> backup_tables() { return backup_table_names; }
+std::span<const std::string_view> backup_tables() {
+  return backup_table_names;
+}
 
-std::span<const std::string_view> tables_outside_backup() { return excluded_table_names; }
+std::span<const std::string_view> tables_outside_backup() {
+  return excluded_table_names;
+}
 
 Outcome migrate(Connection& connection) {
   auto current = user_version(connection);

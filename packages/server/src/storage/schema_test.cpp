@@ -53,8 +53,8 @@ TEST(SchemaTest, SearchIndexFollowsInsertsUpdatesAndDeletes) {
       VALUES ('c1', 'Riot', 'Designer', 'd', 'd', '{"content":{"body":"I love raids"}}');
   )sql");
   const auto matches = [&](const std::string& query) {
-    return database.count(
-        "SELECT count(*) FROM search_index WHERE search_index MATCH '" + query + "'");
+    return database.count("SELECT count(*) FROM search_index WHERE search_index MATCH '" + query +
+                          "'");
   };
   EXPECT_EQ(matches("combat"), 1);
   EXPECT_EQ(matches("unreal"), 1);

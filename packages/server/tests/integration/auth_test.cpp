@@ -93,11 +93,10 @@ TEST_F(AuthTest, BootstrapNeedsTheRightTokenAndHappensOnce) {
   EXPECT_TRUE(key.starts_with("korvane_"));
   EXPECT_GE(key.size(), std::string("korvane_").size() + 32);
   EXPECT_FALSE(std::filesystem::exists(data_dir / "setup-token"));
-  EXPECT_EQ(get("/api/auth/status").json(),
-            (nlohmann::json{{"authRequired", true},
-                            {"configured", true},
-                            {"bootstrapRequired", false},
-                            {"setupTokenConfigured", false}}));
+  EXPECT_EQ(get("/api/auth/status").json(), (nlohmann::json{{"authRequired", true},
+                                                            {"configured", true},
+                                                            {"bootstrapRequired", false},
+                                                            {"setupTokenConfigured", false}}));
 
   auto again = send("POST", "/api/auth/init", nlohmann::json{{"setupToken", token}}.dump());
   EXPECT_EQ(again.status, 409) << again.body;
@@ -143,8 +142,7 @@ TEST_F(AuthTest, DisabledAuthOpensEveryRoute) {
   EXPECT_EQ(status["bootstrapRequired"], false);
   EXPECT_EQ(get("/api/settings").status, 200);
   EXPECT_EQ(send("PUT", "/api/user/profile", R"({"name":"Ada"})").status, 200);
-  EXPECT_EQ(send("POST", "/api/auth/init", R"({"setupToken":"whatever-0000000000"})").status,
-            409);
+  EXPECT_EQ(send("POST", "/api/auth/init", R"({"setupToken":"whatever-0000000000"})").status, 409);
 }
 
 TEST_F(AuthTest, OperatorSetupTokenReplacesTheTokenFile) {
@@ -152,9 +150,9 @@ TEST_F(AuthTest, OperatorSetupTokenReplacesTheTokenFile) {
   start_server({{"KOR_AUTH_SETUP_TOKEN", operator_token}});
   EXPECT_FALSE(std::filesystem::exists(data_dir / "setup-token"));
   EXPECT_EQ(get("/api/auth/status").json()["setupTokenConfigured"], true);
-  EXPECT_EQ(send("POST", "/api/auth/init", R"({"setupToken":"operator-chosen-token-0000000000"})")
-                .status,
-            401);
+  EXPECT_EQ(
+      send("POST", "/api/auth/init", R"({"setupToken":"operator-chosen-token-0000000000"})").status,
+      401);
   auto minted = send("POST", "/api/auth/init",
                      nlohmann::json{{"setupToken", "  " + operator_token + " "}}.dump());
   EXPECT_EQ(minted.status, 200) << minted.body;

@@ -62,7 +62,8 @@ class RawConnection {
 };
 
 TEST_F(HttpCoreTest, PreflightAnswersAllowedOriginsOnly) {
-  for (const char* origin : {"korvane://localhost", "http://127.0.0.1:3001", "http://localhost:3001"}) {
+  for (const char* origin :
+       {"korvane://localhost", "http://127.0.0.1:3001", "http://localhost:3001"}) {
     auto answer = send("OPTIONS", "/api/settings", "",
                        {{"Origin", origin},
                         {"Access-Control-Request-Method", "PUT"},
@@ -74,15 +75,16 @@ TEST_F(HttpCoreTest, PreflightAnswersAllowedOriginsOnly) {
     EXPECT_NE(answer.header("access-control-allow-headers").find("Authorization"),
               std::string::npos);
   }
-  auto refused = send("OPTIONS", "/api/settings", "",
-                      {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "PUT"}});
+  auto refused =
+      send("OPTIONS", "/api/settings", "",
+           {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "PUT"}});
   EXPECT_EQ(refused.status, 403);
   EXPECT_TRUE(refused.header("access-control-allow-origin").empty());
 }
 
 TEST_F(HttpCoreTest, ActualRequestsCarryCorsHeadersForAllowedOrigins) {
-  auto allowed = get("/api/settings", {{"Authorization", "Bearer " + key},
-                                       {"Origin", "korvane://localhost"}});
+  auto allowed =
+      get("/api/settings", {{"Authorization", "Bearer " + key}, {"Origin", "korvane://localhost"}});
   EXPECT_EQ(allowed.status, 200);
   EXPECT_EQ(allowed.header("access-control-allow-origin"), "korvane://localhost");
   EXPECT_EQ(allowed.header("access-control-allow-credentials"), "true");
@@ -102,8 +104,8 @@ TEST_F(HttpCoreTest, ForeignHostNamesAreRefused) {
     const char* host;
     long status;
   } cases[] = {
-      {"127.0.0.1", 200},     {"localhost:3000", 200},      {"[::1]:3000", 200},
-      {"LOCALHOST", 200},     {"evil.example", 403},        {"evil.example:3000", 403},
+      {"127.0.0.1", 200},        {"localhost:3000", 200}, {"[::1]:3000", 200},
+      {"LOCALHOST", 200},        {"evil.example", 403},   {"evil.example:3000", 403},
       {"127.0.0.1.nip.io", 403},
   };
   for (const auto& c : cases) {

@@ -16,9 +16,9 @@ TEST_F(PersistenceTest, EverythingSurvivesARestart) {
   const auto key = mint_key();
   ASSERT_EQ(send_as(key, "PUT", "/api/user/profile", {{"name", "Robin"}}).status, 200);
   ASSERT_EQ(send_as(key, "PUT", "/api/settings", {{"theme", "business"}}).status, 200);
-  ASSERT_EQ(send_as(key, "PUT", "/api/settings/api-keys", {{"claudeApiKey", "sk-ant-xyz123456"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      send_as(key, "PUT", "/api/settings/api-keys", {{"claudeApiKey", "sk-ant-xyz123456"}}).status,
+      200);
   server->stop();
   start_server();
   EXPECT_EQ(get_as(key, "/api/user/profile").json()["name"], "Robin");
@@ -35,8 +35,9 @@ TEST_F(PersistenceTest, AcknowledgedWritesSurviveKillDuringWrites) {
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     for (int i = 0; !stop; ++i) {
-      auto answer = send_as(key, "PUT", "/api/user/profile",
-                            {{"summary", "write " + std::to_string(i)}, {"yearsExperience", i % 80}});
+      auto answer =
+          send_as(key, "PUT", "/api/user/profile",
+                  {{"summary", "write " + std::to_string(i)}, {"yearsExperience", i % 80}});
       if (answer.status != 200) return;  // the server is gone
       acknowledged = i;
     }

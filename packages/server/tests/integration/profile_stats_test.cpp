@@ -111,7 +111,8 @@ TEST_F(StatsTest, EmptyWorkspaceHasEveryPathAtZero) {
     EXPECT_TRUE(stats[part].is_object()) << part;
   }
   EXPECT_EQ(stats["profile"]["completeness"], 0.0);
-  EXPECT_EQ(stats["jobs"], (json{{"saved", 0}, {"applied", 0}, {"interviewing", 0}, {"offered", 0}}));
+  EXPECT_EQ(stats["jobs"],
+            (json{{"saved", 0}, {"applied", 0}, {"interviewing", 0}, {"offered", 0}}));
   EXPECT_TRUE(stats["resumes"]["lastUpdated"].is_null());
   EXPECT_TRUE(stats["interviews"]["averageScore"].is_null());
   EXPECT_EQ(stats["gamification"]["level"], 1);
@@ -161,14 +162,16 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
             200);
   const auto stats = dashboard();
   EXPECT_EQ(stats["profile"]["completeness"], 0.3);
-  EXPECT_EQ(stats["jobs"], (json{{"saved", 2}, {"applied", 3}, {"interviewing", 1}, {"offered", 1}}));
+  EXPECT_EQ(stats["jobs"],
+            (json{{"saved", 2}, {"applied", 3}, {"interviewing", 1}, {"offered", 1}}));
   EXPECT_EQ(stats["resumes"]["count"], 2);
   EXPECT_EQ(stats["resumes"]["lastUpdated"], "2030-01-02T00:00:00.000Z");
   EXPECT_EQ(stats["coverLetters"]["count"], 1);
   EXPECT_EQ(stats["portfolio"]["projectCount"], 1);
   EXPECT_EQ(stats["interviews"], (json{{"totalSessions", 3}, {"averageScore", 72.5}}));
   EXPECT_EQ(stats["skills"]["mappedCount"], 1);
-  EXPECT_EQ(stats["gamification"], (json{{"level", 3}, {"xp", 300}, {"achievements", 1}, {"streak", 4}}));
+  EXPECT_EQ(stats["gamification"],
+            (json{{"level", 3}, {"xp", 300}, {"achievements", 1}, {"streak", 4}}));
   EXPECT_EQ(stats["ai"], (json{{"chatMessages", 2}, {"chatSessions", 1}}));
   EXPECT_EQ(stats["automation"]["totalRuns"], 4);
   EXPECT_EQ(stats["automation"]["successfulRuns"], 2);
@@ -176,7 +179,9 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
   EXPECT_EQ(stats["automation"]["todayRuns"], 1);
   EXPECT_EQ(stats["automation"]["recentRuns"][0]["id"], "run-0004");
   EXPECT_EQ(stats["automation"]["recentRuns"][1],
-            (json{{"id", "run-0003"}, {"type", "scrape"}, {"status", "success"},
+            (json{{"id", "run-0003"},
+                  {"type", "scrape"},
+                  {"status", "success"},
                   {"createdAt", stats["automation"]["recentRuns"][1]["createdAt"]}}));
 
   const auto career = get_as(key, "/api/stats/career").json()["data"];

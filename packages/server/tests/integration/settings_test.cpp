@@ -88,28 +88,31 @@ TEST_F(SettingsTest, SecretsAreStoredSealedAndNeverEchoed) {
 }
 
 TEST_F(SettingsTest, PartialUpdatesRoundTrip) {
-  auto updated = send_as(
-      key, "PUT", "/api/settings",
-      {{"theme", "business"},
-       {"language", "ja-JP"},
-       {"notifications", {{"jobAlerts", false}}},
-       {"preferredProvider", "claude"},
-       {"aiRouting", {{"chat", {{"provider", "openai"}, {"model", " gpt-4o "}}}}},
-       {"automationSettings", {{"headless", false}, {"defaultTimeout", 45}}},
-       {"emailTransportSettings",
-        {{"host", " smtp.example.org "}, {"port", 465}, {"security", "tls"},
-         {"fromEmail", "me@example.org"}}},
-       {"brandSettings", {{"name", "Studio Tools"}}},
-       // Read-only members echoed back by a client are ignored.
-       {"hasOpenaiKey", true},
-       {"id", "other"}});
+  auto updated =
+      send_as(key, "PUT", "/api/settings",
+              {{"theme", "business"},
+               {"language", "ja-JP"},
+               {"notifications", {{"jobAlerts", false}}},
+               {"preferredProvider", "claude"},
+               {"aiRouting", {{"chat", {{"provider", "openai"}, {"model", " gpt-4o "}}}}},
+               {"automationSettings", {{"headless", false}, {"defaultTimeout", 45}}},
+               {"emailTransportSettings",
+                {{"host", " smtp.example.org "},
+                 {"port", 465},
+                 {"security", "tls"},
+                 {"fromEmail", "me@example.org"}}},
+               {"brandSettings", {{"name", "Studio Tools"}}},
+               // Read-only members echoed back by a client are ignored.
+               {"hasOpenaiKey", true},
+               {"id", "other"}});
   ASSERT_EQ(updated.status, 200) << updated.body;
   auto record = settings();
   EXPECT_EQ(record["theme"], "business");
   EXPECT_EQ(record["language"], "ja-JP");
-  EXPECT_EQ(record["notifications"],
-            (json{{"achievements", true}, {"dailyChallenges", true}, {"levelUp", true},
-                  {"jobAlerts", false}}));
+  EXPECT_EQ(record["notifications"], (json{{"achievements", true},
+                                           {"dailyChallenges", true},
+                                           {"levelUp", true},
+                                           {"jobAlerts", false}}));
   EXPECT_EQ(record["aiRouting"]["chat"], (json{{"provider", "openai"}, {"model", "gpt-4o"}}));
   EXPECT_EQ(record["aiRouting"]["resume"]["provider"], "claude");
   EXPECT_EQ(record["automationSettings"]["defaultTimeout"], 45);
@@ -130,16 +133,24 @@ TEST_F(SettingsTest, InvalidUpdatesChangeNothingAndNameTheField) {
     const char* field;
   } cases[] = {
       {"/api/settings", {{"language", "de-DE"}}, "language"},
-      {"/api/settings", {{"aiRouting", {{"painting", {{"provider", "local"}}}}}}, "aiRouting.painting"},
-      {"/api/settings", {{"aiRouting", {{"chat", {{"provider", "skynet"}}}}}}, "aiRouting.chat.provider"},
-      {"/api/settings", {{"automationSettings", {{"defaultTimeout", 500}}}},
+      {"/api/settings",
+       {{"aiRouting", {{"painting", {{"provider", "local"}}}}}},
+       "aiRouting.painting"},
+      {"/api/settings",
+       {{"aiRouting", {{"chat", {{"provider", "skynet"}}}}}},
+       "aiRouting.chat.provider"},
+      {"/api/settings",
+       {{"automationSettings", {{"defaultTimeout", 500}}}},
        "automationSettings.defaultTimeout"},
-      {"/api/settings", {{"emailTransportSettings", {{"fromEmail", "nope"}}}},
+      {"/api/settings",
+       {{"emailTransportSettings", {{"fromEmail", "nope"}}}},
        "emailTransportSettings.fromEmail"},
       {"/api/settings", {{"notifications", {{"levelUp", "yes"}}}}, "notifications.levelUp"},
-      {"/api/settings/api-keys", {{"localModelEndpoint", "http://192.168.1.5:11434/v1"}},
+      {"/api/settings/api-keys",
+       {{"localModelEndpoint", "http://192.168.1.5:11434/v1"}},
        "localModelEndpoint"},
-      {"/api/settings/api-keys", {{"localModelEndpoint", "http://user@localhost:11434"}},
+      {"/api/settings/api-keys",
+       {{"localModelEndpoint", "http://user@localhost:11434"}},
        "localModelEndpoint"},
       {"/api/settings/api-keys", {{"someKey", "x"}}, "someKey"},
       {"/api/settings/job-taxonomy", {{"keywords", json::array()}}, "studioRules"},
@@ -166,8 +177,11 @@ TEST_F(SettingsTest, JobTaxonomyIsStored) {
                          {"synonyms", {"Unity3D"}},
                          {"sortOrder", 0}}}},
                       {"studioRules",
-                       {{{"id", "AAA:0:riot"}, {"studioType", "AAA"}, {"keyword", "riot"},
-                         {"sortOrder", 0}, {"enabled", false}}}}};
+                       {{{"id", "AAA:0:riot"},
+                         {"studioType", "AAA"},
+                         {"keyword", "riot"},
+                         {"sortOrder", 0},
+                         {"enabled", false}}}}};
   ASSERT_EQ(send_as(key, "PUT", "/api/settings/job-taxonomy", taxonomy).status, 200);
   const auto stored = settings()["jobTaxonomy"];
   EXPECT_EQ(stored["keywords"][0]["enabled"], true);

@@ -30,8 +30,8 @@ std::size_t write_header(char* data, std::size_t size, std::size_t count, void* 
 
 }  // namespace
 
-HttpResult http_request(const std::string& method, const std::string& url,
-                        const Headers& headers, const std::string& body) {
+HttpResult http_request(const std::string& method, const std::string& url, const Headers& headers,
+                        const std::string& body) {
   HttpResult result;
   CURL* curl = curl_easy_init();
   curl_slist* list = nullptr;
@@ -62,6 +62,8 @@ HttpResult http_request(const std::string& method, const std::string& url,
   return result;
 }
 
-Headers bearer(const std::string& key) { return {{"Authorization", "Bearer " + key}}; }
+Headers bearer(const std::string& key) {
+  return {{"Authorization", "Bearer " + key}};
+}
 
 }  // namespace korvane::server::testing

@@ -17,8 +17,8 @@ std::string ServerTest::setup_token() const {
 }
 
 std::string ServerTest::mint_key() {
-  auto answer = send("POST", "/api/auth/init",
-                     nlohmann::json{{"setupToken", setup_token()}}.dump());
+  auto answer =
+      send("POST", "/api/auth/init", nlohmann::json{{"setupToken", setup_token()}}.dump());
   EXPECT_EQ(answer.status, 200) << answer.body;
   return answer.json().value("apiKey", "");
 }

@@ -17,14 +17,18 @@ extern char** environ;
 
 namespace korvane::server::testing {
 
-std::filesystem::path ServerProcess::binary() { return KORVANE_SERVER_BINARY; }
+std::filesystem::path ServerProcess::binary() {
+  return KORVANE_SERVER_BINARY;
+}
 
 ServerProcess::ServerProcess(std::filesystem::path data_dir, Environment extra)
     : data_dir_(std::move(data_dir)), extra_(std::move(extra)) {
   stderr_path_ = data_dir_.parent_path() / (data_dir_.filename().string() + ".stderr");
 }
 
-ServerProcess::~ServerProcess() { stop(); }
+ServerProcess::~ServerProcess() {
+  stop();
+}
 
 bool ServerProcess::start() {
   Environment environment{{"PATH", "/usr/bin:/bin"},
