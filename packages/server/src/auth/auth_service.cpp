@@ -175,6 +175,11 @@ bool AuthService::key_matches(std::string_view key) const {
   return matched;
 }
 
+bool AuthService::has_key() const {
+  std::lock_guard lock(mutex_);
+  return !active_hashes_.empty();
+}
+
 bool AuthService::accepts_request(const HttpRequest& request) const {
   if (auto header = request.header("authorization")) {
     if (auto token = bearer_token(*header)) return key_matches(*token);

@@ -48,6 +48,7 @@ class AuthService : public RequestAuthenticator {
   std::string issue_socket_ticket() { return tickets_.issue(); }
 
   bool key_required() const override { return !auth_disabled_; }
+  bool has_key() const override;
   bool accepts_request(const HttpRequest& request) const override;
   bool accepts_socket(const HttpRequest& request) override;
 

@@ -52,7 +52,7 @@ json operation_of(const Route& route) {
                    {"content", {{"application/json", {{"schema", json::object()}}}}}}},
                  {"400", {{"$ref", "#/components/responses/Error"}}},
                  {"500", {{"$ref", "#/components/responses/Error"}}}};
-  if (route.access == Access::key_required) {
+  if (route.access != Access::open) {
     responses["401"] = {{"$ref", "#/components/responses/Error"}};
   } else {
     operation["security"] = json::array();  // open route

@@ -69,6 +69,18 @@ void Api::add_cors_headers(const HttpRequest& request, HttpResponse& response) c
   response.set_header("Access-Control-Expose-Headers", "Content-Disposition");
 }
 
+bool Api::route_needs_key(const Route& route) const {
+  switch (route.access) {
+    case Access::open:
+      return false;
+    case Access::key_required:
+      return auth_.key_required();
+    case Access::open_until_first_key:
+      return auth_.key_required() && auth_.has_key();
+  }
+  return true;
+}
+
 HttpResponse Api::dispatch(const HttpRequest& request) const {
   const Method lookup = request.method == Method::head ? Method::get : request.method;
   auto match = router_.match(lookup, request.path);
@@ -87,8 +99,7 @@ HttpResponse Api::dispatch(const HttpRequest& request) const {
     return status_response(Status::not_found("No API route " + request.path));
   }
   const Route& route = *match.route;
-  if (route.access == Access::key_required && auth_.key_required() &&
-      !auth_.accepts_request(request)) {
+  if (route_needs_key(route) && !auth_.accepts_request(request)) {
     return unauthorized();
   }
   if (request.body.size() > route.body_limit) {

@@ -15,6 +15,8 @@ class RequestAuthenticator {
  public:
   virtual ~RequestAuthenticator() = default;
   virtual bool key_required() const = 0;
+  // Whether the workspace has an active key yet.
+  virtual bool has_key() const = 0;
   // A valid key as bearer credential or in the key cookie.
   virtual bool accepts_request(const HttpRequest& request) const = 0;
   // Like accepts_request, or a one-time socket ticket in the query (which it consumes).
@@ -41,6 +43,7 @@ class Api {
   std::optional<HttpResponse> refuse_host_or_origin(const HttpRequest& request) const;
   HttpResponse dispatch(const HttpRequest& request) const;
   HttpResponse preflight(const HttpRequest& request) const;
+  bool route_needs_key(const Route& route) const;
   void add_cors_headers(const HttpRequest& request, HttpResponse& response) const;
 
   const Router& router_;

@@ -11,7 +11,9 @@ namespace {
 class FakeAuthenticator : public RequestAuthenticator {
  public:
   bool required = true;
+  bool key_exists = true;
   bool key_required() const override { return required; }
+  bool has_key() const override { return key_exists; }
   bool accepts_request(const HttpRequest& request) const override {
     return request.header("authorization") == "Bearer good";
   }

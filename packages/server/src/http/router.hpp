@@ -34,7 +34,9 @@ struct RouteDoc {
   bool body_required = false;
 };
 
-enum class Access { open, key_required };
+// open_until_first_key serves first-run setup: the wizard tests the local AI provider before
+// the workspace's first key is minted; once a key exists the route needs it like any other.
+enum class Access { open, key_required, open_until_first_key };
 
 inline constexpr std::size_t default_body_limit = 1024 * 1024;
 

@@ -77,6 +77,7 @@ void add_settings_routes(Router& router, AppContext& app) {
               .body_limit = 4 * 1024 * 1024});
   router.add({.method = Method::post,
               .pattern = "/api/settings/test-api-key",
+              .access = Access::open_until_first_key,
               .doc = settings_doc("Test an AI provider", "testApiKey",
                                   "Asks the provider for its model list and records the outcome "
                                   "under providerDiagnostics. For local the key is the endpoint; "

@@ -103,6 +103,19 @@ TEST_F(AuthTest, BootstrapNeedsTheRightTokenAndHappensOnce) {
   EXPECT_EQ(get_as(key, "/api/auth/configured").json()["configured"], true);
 }
 
+// The set-up wizard tests the local model before it can mint the first key.
+TEST_F(AuthTest, ProviderTestIsOpenOnlyUntilTheFirstKeyExists) {
+  start_server({{"KOR_PROVIDER_TIMEOUT_MS", "400"}});
+  const std::string body = R"({"provider":"local","key":"http://127.0.0.1:1/v1"})";
+  auto before = send("POST", "/api/settings/test-api-key", body);
+  EXPECT_EQ(before.status, 200) << before.body;
+  EXPECT_EQ(send("GET", "/api/settings", "").status, 401);
+
+  const auto key = mint_key();
+  EXPECT_EQ(send("POST", "/api/settings/test-api-key", body).status, 401);
+  EXPECT_EQ(send("POST", "/api/settings/test-api-key", body, bearer(key)).status, 200);
+}
+
 TEST_F(AuthTest, KeysAreStoredOnlyAsHashes) {
   start_server();
   const auto key = mint_key();
