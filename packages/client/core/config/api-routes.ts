@@ -153,7 +153,8 @@ export const SOCKET_PATHS = {
 
 export type SocketName = keyof typeof SOCKET_PATHS
 
-function encodeSegment(value: string): string {
+/** A value as one path segment: trimmed and encoded, so it can never add segments or a query. */
+export function encodeSegment(value: string): string {
   return encodeURIComponent(value.trim())
 }
 

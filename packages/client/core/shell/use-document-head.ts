@@ -29,3 +29,11 @@ export function useDocumentHead(): void {
     ]),
   })
 }
+
+/** A view's title and, when it has one, its description. */
+export function useViewHead(title: () => string, description?: () => string): void {
+  useHead({
+    title: computed(title),
+    meta: computed(() => (description ? [{ key: 'description', name: 'description', content: description() }] : [])),
+  })
+}

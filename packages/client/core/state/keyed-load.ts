@@ -1,4 +1,4 @@
-import { getCurrentScope, onScopeDispose, shallowRef, watch, type ShallowRef, type WatchSource } from 'vue'
+import { computed, effectScope, getCurrentScope, onScopeDispose, shallowRef, watch, type ComputedRef, type EffectScope, type ShallowRef, type WatchSource } from 'vue'
 
 export type KeyedLoadStatus = 'idle' | 'pending' | 'success' | 'error'
 
@@ -94,4 +94,36 @@ export function useKeyedLoad<T>(key: string, loader: () => Promise<T>, options: 
     })
   }
   return current.load as KeyedLoad<T>
+}
+
+export interface FollowingKeyedLoad<T> {
+  data: ComputedRef<T>
+  status: ComputedRef<KeyedLoadStatus>
+  error: ComputedRef<unknown>
+  refresh: () => Promise<void>
+}
+
+/**
+ * A keyed load whose key is built from something that changes (a route id): each
+ * new key starts its own load and the previous one is released.
+ */
+export function useKeyedLoadFor<T>(key: () => string, loader: () => Promise<T>, options: KeyedLoadOptions<T> = {}): FollowingKeyedLoad<T> {
+  const current = shallowRef<KeyedLoad<T>>()
+  let scope: EffectScope | undefined
+  watch(
+    key,
+    (next) => {
+      scope?.stop()
+      scope = effectScope()
+      current.value = scope.run(() => useKeyedLoad(next, loader, options))
+    },
+    { immediate: true },
+  )
+  onScopeDispose(() => scope?.stop())
+  return {
+    data: computed(() => current.value!.data.value),
+    status: computed(() => current.value!.status.value),
+    error: computed(() => current.value!.error.value),
+    refresh: () => current.value!.refresh(),
+  }
 }

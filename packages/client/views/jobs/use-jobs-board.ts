@@ -1,0 +1,81 @@
+import { computed, reactive, ref } from 'vue'
+import { useI18n } from 'vue-i18n'
+import { describeError } from '~/core/api/describe-error'
+import { paginateList } from '~/core/components/pagination'
+import { toast } from '~/core/state/toasts'
+import { awardPipelineXp } from '~/views/gamification/gamification-store'
+import { firstResumeId, matchJobsToResume } from './ai-job-match'
+import { emptyJobFilters, filterJobs, hasSearchCriteria, JOBS_PAGE_SIZE } from './job-filters'
+import { fetchRecommendations, refreshJobs, useJobsStore } from './jobs-store'
+
+/** The board's local state: search text, filters, paging and the header actions. */
+export function useJobsBoard() {
+  const { t } = useI18n()
+  const store = useJobsStore()
+  const searchText = ref('')
+  const filters = reactive(emptyJobFilters())
+  const showFilters = ref(false)
+  const refreshing = ref(false)
+  const matching = ref(false)
+
+  const filteredJobs = computed(() => filterJobs(store.jobs.value, searchText.value, filters))
+  const filterKey = () => Object.values(filters).join('\u0000')
+  const pagination = paginateList(filteredJobs, JOBS_PAGE_SIZE, [searchText, filterKey])
+
+  async function rewardSearch(): Promise<void> {
+    const outcome = await awardPipelineXp('jobSearch')
+    if (outcome.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: outcome.amount }))
+  }
+
+  async function search(): Promise<void> {
+    pagination.goToPage(1)
+    if (hasSearchCriteria(searchText.value, filters)) await rewardSearch()
+  }
+
+  function clearFilters(): void {
+    searchText.value = ''
+    Object.assign(filters, emptyJobFilters())
+    pagination.goToPage(1)
+  }
+
+  async function refresh(): Promise<void> {
+    refreshing.value = true
+    try {
+      await refreshJobs()
+      await rewardSearch()
+    } catch (error) {
+      toast.error(describeError(error, t('apiErrors.jobs.refreshFailed')))
+    } finally {
+      refreshing.value = false
+    }
+  }
+
+  async function matchWithAi(): Promise<void> {
+    matching.value = true
+    try {
+      let resumeId: string | undefined
+      try {
+        resumeId = await firstResumeId()
+      } catch (error) {
+        toast.error(describeError(error, t('apiErrors.resumes.fetchListFailed')))
+        return
+      }
+      if (!resumeId) {
+        toast.error(t('jobsPage.toasts.matchNeedsResume'))
+        return
+      }
+      try {
+        await matchJobsToResume(resumeId)
+      } catch (error) {
+        toast.error(describeError(error, t('apiErrors.ai.matchJobsFailed')))
+        return
+      }
+      await fetchRecommendations().catch(() => undefined)
+      toast.success(t('jobsPage.toasts.matchComplete'))
+    } finally {
+      matching.value = false
+    }
+  }
+
+  return { store, searchText, filters, showFilters, refreshing, matching, filteredJobs, pagination, search, clearFilters, refresh, matchWithAi }
+}
