@@ -6,7 +6,16 @@ import confirmDialog from './confirmDialog.json'
 import errorPage from './errorPage.json'
 import nav from './nav.json'
 import dashboard from './dashboard.json'
+import gamificationPage from './gamificationPage.json'
+import jobsPage from './jobsPage.json'
 import resumePage from './resumePage.json'
+import interviewScoreCard from './interviewScoreCard.json'
+import dailyChallengeCard from './dailyChallengeCard.json'
+import xpBar from './xpBar.json'
+import jobDetail from './jobDetail.json'
+import studioDetail from './studioDetail.json'
+import studiosIndex from './studiosIndex.json'
+import studioAnalytics from './studioAnalytics.json'
 import automation from './automation.json'
 import aiProviderCatalog from './aiProviderCatalog.json'
 import setup from './setup.json'
@@ -24,7 +33,16 @@ export default {
   errorPage,
   nav,
   dashboard,
+  gamificationPage,
+  jobsPage,
   resumePage,
+  interviewScoreCard,
+  dailyChallengeCard,
+  xpBar,
+  jobDetail,
+  studioDetail,
+  studiosIndex,
+  studioAnalytics,
   automation,
   aiProviderCatalog,
   setup,
