@@ -21,12 +21,20 @@ import { setTimeout as sleep } from 'node:timers/promises'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 
+// A loopback port nothing listens on. Never the same one twice in a process, so that
+// ports picked one after another for different programs cannot collide.
+const handedOut = new Set()
 export async function freePort() {
-  const server = createServer()
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
-  const { port } = server.address()
-  await new Promise((resolve) => server.close(resolve))
-  return port
+  for (;;) {
+    const server = createServer()
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+    const { port } = server.address()
+    await new Promise((resolve) => server.close(resolve))
+    if (!handedOut.has(port)) {
+      handedOut.add(port)
+      return port
+    }
+  }
 }
 
 export function isListening(port, host = '127.0.0.1') {
@@ -86,7 +94,11 @@ export class WindowDriver {
     let driverProcess
     try {
       await Promise.race([
-        waitUntil(() => isListening(inspectorPort), { timeoutMs: 30000, what: 'the host inspector port' }),
+        waitUntil(() => isListening(inspectorPort), { timeoutMs: 30000, what: 'the host inspector port' }).catch(
+          (error) => {
+            throw new Error(`${error.message}; host output so far: ${JSON.stringify(hostProcess.output)}`)
+          },
+        ),
         hostProcess.exited.then((exit) => {
           throw new Error(`the host exited before its window was drivable: ${JSON.stringify(exit)}`)
         }),

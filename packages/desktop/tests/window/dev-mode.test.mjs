@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { test } from 'node:test'
 
 import { WindowDriver, freePort, isListening, waitUntil } from '../window-driver.mjs'
-import { paths, privateHome } from './fixture.mjs'
+import { defer, paths, privateHome, waitForClient } from './fixture.mjs'
 
 test('npm run dev brings up both ports and goes away with the window', async (t) => {
   const home = privateHome(t)
@@ -30,8 +30,8 @@ test('npm run dev brings up both ports and goes away with the window', async (t)
       CLIENT_PORT: String(clientPort),
     },
   })
-  t.after(() => window.kill())
-  await window.waitFor('#app')
+  defer(t, () => window.kill())
+  await waitForClient(window)
   assert.equal(await window.eval('return location.origin'), 'korvane://localhost')
   assert.ok(window.host.output.stdout.includes(`Starting local stack from ${paths.root}\n`))
   assert.ok(

@@ -6,6 +6,8 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSy
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 
+import { waitUntil } from '../window-driver.mjs'
+
 export const paths = {
   root: required('KORVANE_ROOT'),
   build: required('KORVANE_BUILD_DIR'),
@@ -21,11 +23,24 @@ function required(name) {
   return value
 }
 
+// Registers `cleanup` to run after the test, later registrations first (a window is
+// closed before the folder it writes into is removed).
+const cleanups = new WeakMap()
+export function defer(t, cleanup) {
+  if (!cleanups.has(t)) {
+    cleanups.set(t, [])
+    t.after(async () => {
+      for (const run of cleanups.get(t).reverse()) await run()
+    })
+  }
+  cleanups.get(t).push(cleanup)
+}
+
 // A home of its own: the web view profile, the Downloads folder and the start-up log
 // (under the temporary folder, as LOCALAPPDATA is unset) all land inside it.
 export function privateHome(t) {
   const home = mkdtempSync(join(tmpdir(), 'korvane-window-'))
-  t.after(() => rmSync(home, { recursive: true, force: true }))
+  defer(t, () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }))
   const dirs = {
     home,
     data: join(home, 'data'),
@@ -46,6 +61,8 @@ export function privateHome(t) {
     XDG_CONFIG_HOME: dirs.config,
     TMPDIR: dirs.temp,
     KOR_DATA_DIR: join(home, 'korvane-data'),
+    // A start-up failure then ends the host instead of waiting on its dialog.
+    KOR_TEST_DIALOG_AUTO_DISMISS_MS: '2000',
   })
   return { dirs, env, logPath: join(dirs.temp, 'Korvane', 'logs', 'desktop-startup.log') }
 }
@@ -97,6 +114,22 @@ export function saveArtifact(name, bytes) {
 export function readLogRecords(logPath) {
   const text = readFileSync(logPath, 'utf8')
   return text.split(/^(?=\[\d+\] )/m).filter(Boolean)
+}
+
+// Waits until the client has mounted and rendered its first screen.
+export async function waitForClient(window) {
+  await window.waitFor('#app')
+  await waitUntil(
+    () =>
+      window.eval(
+        "return document.readyState === 'complete' && document.querySelector('#app').children.length > 0",
+      ),
+    { what: 'the client to render' },
+  )
+  // Two animation frames: what was rendered has also been painted.
+  await window.evalAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))',
+  )
 }
 
 export function isAlive(pid) {

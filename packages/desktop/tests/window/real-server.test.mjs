@@ -10,7 +10,7 @@ import { test } from 'node:test'
 
 import { WindowDriver, isListening, waitUntil } from '../window-driver.mjs'
 import { distinctColours } from './png.mjs'
-import { paths, privateHome, saveArtifact } from './fixture.mjs'
+import { defer, paths, privateHome, saveArtifact, waitForClient } from './fixture.mjs'
 
 const API = 'http://127.0.0.1:3000'
 
@@ -21,14 +21,10 @@ test('the packaged host runs the real server and the window talks to it', async 
   execFileSync(join(paths.root, 'scripts', 'package'), [paths.build, pkg], { stdio: 'ignore' })
 
   const window = await WindowDriver.launch({ host: join(pkg, 'korvane'), env: home.env })
-  t.after(() => window.kill())
-  await window.waitFor('#app')
+  defer(t, () => window.kill())
+  await waitForClient(window)
   assert.match(window.host.output.stdout, /Korvane desktop host: bundled ui active, server on http:\/\/127\.0\.0\.1:3000\n/)
 
-  // Let the client render its first screen before the picture is taken.
-  await waitUntil(async () => (await window.eval("return document.querySelector('#app').children.length")) > 0, {
-    what: 'the client to render',
-  })
   const shot = await window.screenshot()
   const file = saveArtifact('real-server-window.png', shot)
   assert.ok(distinctColours(shot) > 8, `the window shows the client (${file})`)

@@ -9,15 +9,15 @@ import { test } from 'node:test'
 
 import { WindowDriver, freePort, isListening, waitUntil } from '../window-driver.mjs'
 import { distinctColours } from './png.mjs'
-import { fakePackage, isAlive, privateHome, saveArtifact, screenshotScreen } from './fixture.mjs'
+import { defer, fakePackage, isAlive, privateHome, saveArtifact, screenshotScreen, waitForClient } from './fixture.mjs'
 
 async function launch(t, home, pkg, extraEnv = {}) {
   const window = await WindowDriver.launch({
     host: pkg.host,
     env: { ...home.env, FAKE_STACK_RECORD: join(home.dirs.home, 'server.txt'), ...extraEnv },
   })
-  t.after(() => window.kill())
-  await window.waitFor('#app')
+  defer(t, () => window.kill())
+  await waitForClient(window)
   return window
 }
 
@@ -32,14 +32,10 @@ test('the window shows the embedded client and closing it stops the server', asy
   const window = await launch(t, home, pkg)
 
   const page = await window.eval(
-    'return { href: location.href, title: document.title, secure: window.isSecureContext, origin: location.origin }',
+    'return { entry: performance.getEntriesByType("navigation")[0].name, secure: window.isSecureContext, origin: location.origin }',
   )
-  assert.deepEqual(page, {
-    href: 'korvane://localhost/index.html',
-    title: 'Korvane',
-    secure: true,
-    origin: 'korvane://localhost',
-  })
+  assert.deepEqual(page, { entry: 'korvane://localhost/index.html', secure: true, origin: 'korvane://localhost' })
+  assert.match(await window.eval('return document.title'), /^Korvane/)
   const shot = await window.screenshot()
   saveArtifact('window-client.png', shot)
   assert.ok(distinctColours(shot) > 8, 'the web view shows a rendered page')
@@ -55,14 +51,22 @@ test('the window shows the embedded client and closing it stops the server', asy
   assert.equal(await isListening(port), false)
 })
 
-test('client routes fall back to the entry page and the policy blocks other origins', async (t) => {
+test('client routes are answered with the entry page and the policy blocks other origins', async (t) => {
   const home = privateHome(t)
   const pkg = fakePackage(home, { port: await freePort() })
   const window = await launch(t, home, pkg)
 
+  const pages = await window.evalAsync(
+    `const done = arguments[arguments.length - 1];
+     const read = (path) => fetch(path).then(async (r) => [r.status, r.headers.get('content-type'), await r.text()]);
+     Promise.all(['/index.html', '/automation/runs/abc', '/jobs/42'].map(read)).then(done);`,
+  )
+  assert.equal(pages[0][0], 200)
+  assert.equal(pages[0][1], 'text/html; charset=utf-8')
+  assert.deepEqual(pages[1], pages[0], 'a client route is answered with the entry page')
+  assert.deepEqual(pages[2], pages[0])
   await window.navigate('korvane://localhost/automation/runs/abc')
-  await window.waitFor('#app')
-  assert.equal(await window.eval('return location.pathname'), '/automation/runs/abc')
+  await waitForClient(window)
 
   // A real listener, so that only the policy can stop the request.
   const other = createServer((request, response) => response.end('reached'))
