@@ -12,6 +12,15 @@ export function asText(value: unknown): string | undefined {
   return typeof value === 'string' && value.trim().length > 0 ? value : undefined
 }
 
+/**
+ * A date field as text. The API client turns date stamps into dates, so a field
+ * may arrive as either; a date becomes its ISO text, an invalid one nothing.
+ */
+export function asDateText(value: unknown): string | undefined {
+  if (value instanceof Date) return Number.isNaN(value.getTime()) ? undefined : value.toISOString()
+  return asText(value)
+}
+
 export function asTextList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []
 }

@@ -54,7 +54,9 @@ export function describeActivity(action: string, type: ActivityType, t: Translat
   return known ? t(`dashboard.activityActions.${known}`) : t(`dashboard.activityTypes.${type}`)
 }
 
+// The API client has already turned most stamps into dates; other texts are parsed here.
 function entryTime(timestamp: unknown, now: Date): Date | undefined {
+  if (timestamp instanceof Date) return Number.isNaN(timestamp.getTime()) ? undefined : timestamp
   if (typeof timestamp !== 'string' || timestamp === '') return now
   const date = new Date(timestamp)
   return Number.isNaN(date.getTime()) ? undefined : date

@@ -1,4 +1,4 @@
-import { asBoolean, asNumber, asText, isRecord } from '~/core/records/normalizers'
+import { asBoolean, asDateText, asNumber, isRecord } from '~/core/records/normalizers'
 
 export interface ChallengeRecord {
   id: string
@@ -34,7 +34,7 @@ export function normalizeChallenge(value: unknown): ChallengeRecord | undefined 
     category: value.category as string,
     xpReward,
     completed,
-    validUntil: asText(value.validUntil),
+    validUntil: asDateText(value.validUntil),
     progress: asNumber(value.progress),
     goal: asNumber(value.goal),
   }

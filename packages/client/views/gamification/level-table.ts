@@ -22,5 +22,6 @@ export function levelForXp(xp: number): LevelStanding {
   const level = ROWS[Math.max(0, index)]!
   const nextLevel = ROWS[level.level]
   if (!nextLevel) return { level, progress: 1 }
-  return { level, nextLevel, progress: (xp - level.minXp) / (nextLevel.minXp - level.minXp) }
+  // XP below zero sits at the start of level 1, not before it.
+  return { level, nextLevel, progress: Math.max(0, xp - level.minXp) / (nextLevel.minXp - level.minXp) }
 }

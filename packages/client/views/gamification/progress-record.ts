@@ -1,4 +1,4 @@
-import { asNumber, asText, asTextList, isRecord } from '~/core/records/normalizers'
+import { asDateText, asNumber, asTextList, isRecord } from '~/core/records/normalizers'
 
 export const PROGRESS_STAT_KEYS = [
   'profileComplete',
@@ -57,7 +57,7 @@ export function normalizeProgress(value: unknown): ProgressRecord | undefined {
     dailyChallenges: textListMap(value.dailyChallenges),
     longestStreak: asNumber(value.longestStreak) ?? 0,
     currentStreak: asNumber(value.currentStreak) ?? 0,
-    lastActiveDate: asText(value.lastActiveDate),
+    lastActiveDate: asDateText(value.lastActiveDate),
     stats: progressStats(value.stats),
     xpForNextLevel: asNumber(value.xpForNextLevel),
     streak: asNumber(value.streak),

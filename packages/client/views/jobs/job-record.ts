@@ -1,4 +1,4 @@
-import { asBoolean, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
+import { asBoolean, asDateText, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 
 export const JOB_EXPERIENCE_LEVELS = ['entry', 'junior', 'mid', 'senior', 'principal', 'director'] as const
 export const JOB_TYPES = ['full-time', 'part-time', 'contract', 'internship', 'freelance'] as const
@@ -123,7 +123,7 @@ export function normalizeEnrichment(value: unknown): JobEnrichment | undefined {
     candidatePitchAngles: cut(value.candidatePitchAngles),
     provider: asMember(value.provider, ENRICHMENT_PROVIDERS),
     model: asText(value.model),
-    updatedAt: asText(value.updatedAt),
+    updatedAt: asDateText(value.updatedAt),
   }
 }
 
@@ -166,7 +166,7 @@ export function normalizeJob(value: unknown, now: () => Date = () => new Date())
     technologies: asTextList(value.technologies),
     tags: asTextList(value.tags),
     type: asMember(value.type, JOB_TYPES) ?? 'full-time',
-    postedDate: asText(value.postedDate) ?? now().toISOString(),
+    postedDate: asDateText(value.postedDate) ?? now().toISOString(),
     gameGenres: members(value.gameGenres, GAME_GENRES),
     platforms: members(value.platforms, JOB_PLATFORMS),
     ...optional(value, OPTIONAL_TEXTS),

@@ -1,0 +1,38 @@
+import { flushPromises } from '@vue/test-utils'
+import { createHead } from '@unhead/vue/client'
+import type { Component } from 'vue'
+import { createMemoryHistory, createRouter, type Router } from 'vue-router'
+import { clearToasts, useToastQueue } from '~/core/state/toasts'
+import { mountWithApp, testI18n } from './mount'
+
+const Blank = { template: '<div />' }
+
+/** A router that knows the view's own path (so route params resolve) and sends everything else to a blank page. */
+export function viewRouter(path: string, view: Component): Router {
+  return createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      { path, component: view },
+      { path: '/:any(.*)*', component: Blank },
+    ],
+  })
+}
+
+/** Mounts a routed view at `url` with head management, and waits for its loads. */
+export async function mountView(view: Component, path: string, url: string) {
+  clearToasts()
+  const router = viewRouter(path, view)
+  await router.push(url)
+  await router.isReady()
+  const wrapper = mountWithApp({ template: '<RouterView />' }, { global: { plugins: [testI18n(), router, createHead()] } })
+  await settle()
+  return { wrapper, router }
+}
+
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 4; i += 1) await flushPromises()
+}
+
+export function toastMessages(): string[] {
+  return useToastQueue().toasts.value.map((toast) => `${toast.type}: ${toast.message}`)
+}
