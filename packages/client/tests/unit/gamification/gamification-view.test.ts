@@ -1,0 +1,92 @@
+import { enableAutoUnmount } from '@vue/test-utils'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { clearSharedState } from '~/core/state/shared-state'
+import GamificationView from '~/views/gamification/GamificationView.vue'
+import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
+import { mountView, settle, toastMessages } from '../helpers/mount-view'
+
+const CHALLENGES = [
+  { id: 'c1', name: 'Save a job', description: 'Save one job', icon: '💾', iconType: 'emoji', category: 'job_search', xpReward: 20, completed: false, progress: 1, goal: 1 },
+  { id: 'c2', name: 'Apply twice', description: 'Apply to two jobs', icon: '📨', iconType: 'emoji', category: 'job_search', xpReward: 30, completed: false, progress: 1, goal: 2 },
+  { id: 'c3', name: 'Log in', description: 'Visit', icon: '👋', iconType: 'emoji', category: 'engagement', xpReward: 5, completed: true },
+]
+const ACHIEVEMENTS = [
+  { id: 'a1', name: 'First Save', description: 'Saved a job', icon: '⭐', xpReward: 10, unlocked: true },
+  { id: 'a2', name: 'Globetrotter', description: 'Apply abroad', xpReward: 50, unlocked: false },
+]
+
+let api: FakeApi
+enableAutoUnmount(afterEach)
+beforeAll(useEnglish)
+beforeEach(() => {
+  clearSharedState()
+  api = installFakeApi({
+    'GET /api/gamification/progress': { body: { xp: 120, level: 2, currentStreak: 3, longestStreak: 5 } },
+    'GET /api/gamification/achievements': { body: ACHIEVEMENTS },
+    'GET /api/gamification/challenges': { body: { challenges: CHALLENGES } },
+    'GET /api/gamification/weekly': { body: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9, topCategory: 'job_search' } },
+    'GET /api/gamification/monthly': { status: 500, body: { message: 'not yet' } },
+    'POST /api/gamification/challenges/c1/complete': { body: { completed: true } },
+  })
+})
+
+const hub = () => mountView(GamificationView, '/gamification', '/gamification')
+
+describe('GamificationView', () => {
+  it('shows level, challenges, trends and achievements', async () => {
+    const { wrapper } = await hub()
+    expect(wrapper.find('[data-summary="level"]').text()).toBe('2')
+    expect(wrapper.find('[data-summary="xp"]').text()).toBe('120 / 250 XP')
+    expect(wrapper.find('[data-summary="next"]').text()).toBe('130 XP until level 3')
+    expect(wrapper.find('[data-challenge="c1"] button[aria-label="Claim reward for challenge Save a job"]').exists()).toBe(true)
+    expect(wrapper.find('[data-challenge="c2"] button').exists()).toBe(false)
+    expect(wrapper.find('[data-challenge="c3"]').text()).toContain('Done')
+    expect(wrapper.find('[data-trend="week"]').text()).toContain('Top category: job_search')
+    expect(wrapper.find('[data-trend="month"]').text()).toContain('No monthly stats yet')
+    expect(wrapper.find('[data-achievements="unlocked"]').text()).toContain('First Save')
+    const locked = wrapper.find('[data-achievements="locked"] [role="group"]')
+    expect(locked.attributes('aria-label')).toBe('Achievement: Globetrotter. Apply abroad')
+    expect(locked.text()).toContain('🎮')
+  })
+
+  it('shows the max-level text at level 10', async () => {
+    api.routes['GET /api/gamification/progress'] = { body: { xp: 6000, level: 10 } }
+    const { wrapper } = await hub()
+    expect(wrapper.find('[data-summary="xp"]').text()).toBe('6000 / 6000 XP')
+    expect(wrapper.find('[data-summary="next"]').text()).toBe('Max level reached — every action still earns XP')
+  })
+
+  it('claims a challenge and reloads the whole hub', async () => {
+    const { wrapper } = await hub()
+    await wrapper.find('button[aria-label="Claim reward for challenge Save a job"]').trigger('click')
+    await settle()
+    expect(api.sent).toContain('POST /api/gamification/challenges/c1/complete')
+    expect(api.sent.filter((call) => call === 'GET /api/gamification/achievements')).toHaveLength(2)
+    expect(toastMessages()).toEqual(['success: Challenge completed'])
+  })
+
+  it('ignores a weekly answer without a top category', async () => {
+    api.routes['GET /api/gamification/weekly'] = { body: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9 } }
+    const { wrapper } = await hub()
+    expect(wrapper.find('[data-trend="week"]').text()).toContain('No weekly activity yet')
+  })
+
+  it('is empty without XP, achievements or challenges', async () => {
+    api.routes['GET /api/gamification/progress'] = { body: { xp: 0 } }
+    api.routes['GET /api/gamification/achievements'] = { body: [] }
+    api.routes['GET /api/gamification/challenges'] = { body: { challenges: [] } }
+    const { wrapper } = await hub()
+    expect(wrapper.text()).toContain('No progression data yet')
+  })
+
+  it('fails on a required answer and retries', async () => {
+    api.routes['GET /api/gamification/achievements'] = { status: 500, body: { message: 'achievements offline' } }
+    const { wrapper } = await hub()
+    expect(wrapper.find('[role="alert"]').text()).toContain('achievements offline')
+    expect(toastMessages()).toEqual(['error: achievements offline'])
+    api.routes['GET /api/gamification/achievements'] = { body: ACHIEVEMENTS }
+    await wrapper.find('button[aria-label="Retry loading gamification data"]').trigger('click')
+    await settle()
+    expect(wrapper.find('[data-summary="level"]').exists()).toBe(true)
+  })
+})
