@@ -56,7 +56,7 @@ describe('challenge arithmetic', () => {
 
   it('keeps only challenges with every required field', () => {
     const full = { id: 'c1', name: 'Save a job', description: 'd', icon: '💾', iconType: 'emoji', category: 'job_search', xpReward: 20, completed: false }
-    const { description: _omitted, ...noDescription } = full
+    const noDescription = { ...full, description: undefined }
     expect(normalizeChallenges({ challenges: [full, noDescription, { ...full, xpReward: '20' }, 'junk'] }).map((c) => c.id)).toEqual(['c1'])
     expect(normalizeChallenges([full])).toEqual([])
   })

@@ -8,6 +8,12 @@ export function testI18n() {
   return createI18n({ legacy: false, locale: 'en-US', messages: { 'en-US': englishCatalog as never }, missingWarn: false, fallbackWarn: false })
 }
 
+/** The English translate function, for code that takes one. */
+export function englishTranslate(): (key: string, named?: Record<string, unknown>) => string {
+  const { t } = testI18n().global as unknown as { t: (key: string, named?: Record<string, unknown>) => string }
+  return t
+}
+
 export function testRouter() {
   return createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: { template: '<div />' } }] })
 }

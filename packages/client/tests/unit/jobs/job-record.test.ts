@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { jobLabels, optionKey } from '~/views/jobs/job-labels'
 import { normalizeJob, normalizeJobs } from '~/views/jobs/job-record'
-import { testI18n } from '../helpers/mount'
+import { englishTranslate } from '../helpers/mount'
 
 const base = { id: 'j1', title: 'Gameplay Engineer', company: 'Lumen', location: 'Lyon' }
 const NOW = new Date('2026-02-01T00:00:00Z')
@@ -71,7 +71,7 @@ describe('job record', () => {
 })
 
 describe('option labels', () => {
-  const t = testI18n().global.t as (key: string) => string
+  const t = englishTranslate()
   const labels = jobLabels(t)
 
   it.each([

@@ -3,7 +3,7 @@ import { analyticsFigures, normalizeStudioAnalytics } from '~/views/studios/stud
 import { distinctValues, filterStudios } from '~/views/studios/studio-filters'
 import { studioInitial, studioSizeLabel, studioTypeLabel } from '~/views/studios/studio-labels'
 import { normalizeStudio, normalizeStudios } from '~/views/studios/studio-record'
-import { testI18n } from '../helpers/mount'
+import { englishTranslate } from '../helpers/mount'
 
 describe('studio record', () => {
   it('drops a studio without a name and fills the defaults', () => {
@@ -19,7 +19,7 @@ describe('studio record', () => {
 })
 
 describe('studio labels', () => {
-  const t = testI18n().global.t as (key: string) => string
+  const t = englishTranslate()
   it.each([
     [studioTypeLabel, '', 'Unknown type'],
     [studioTypeLabel, 'AI/Tech', 'AI/Tech'],
