@@ -1,9 +1,6 @@
-import { enableAutoUnmount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { clearSharedState } from '~/core/state/shared-state'
+import { describe, expect, it } from 'vitest'
 import DashboardView from '~/views/dashboard/DashboardView.vue'
-import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
-import { mountView, settle, toastMessages } from '../helpers/mount-view'
+import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 const STATS = {
   profile: { completeness: 0.8 },
@@ -17,12 +14,8 @@ const STATS = {
 }
 const CHALLENGE = { id: 'save-3', name: 'Save three jobs', description: 'd', icon: '💾', iconType: 'emoji', category: 'job_search', xpReward: 25, completed: false, progress: 3, goal: 3 }
 
-let api: FakeApi
-enableAutoUnmount(afterEach)
-beforeAll(useEnglish)
-beforeEach(() => {
-  clearSharedState()
-  api = installFakeApi({
+const api = useViewTests(() => {
+  return {
     'GET /api/user/profile': { body: { name: 'Ada' } },
     'GET /api/stats/dashboard': { body: STATS },
     'GET /api/gamification/progress': {
@@ -30,7 +23,7 @@ beforeEach(() => {
     },
     'GET /api/gamification/challenges': { body: { challenges: [CHALLENGE] } },
     'POST /api/gamification/challenges/save-3/complete': { body: { completed: true } },
-  })
+  }
 })
 
 const dashboard = () => mountView(DashboardView, '/', '/')

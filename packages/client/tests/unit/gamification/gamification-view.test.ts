@@ -1,9 +1,6 @@
-import { enableAutoUnmount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { clearSharedState } from '~/core/state/shared-state'
+import { describe, expect, it } from 'vitest'
 import GamificationView from '~/views/gamification/GamificationView.vue'
-import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
-import { mountView, settle, toastMessages } from '../helpers/mount-view'
+import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 const CHALLENGES = [
   { id: 'c1', name: 'Save a job', description: 'Save one job', icon: '💾', iconType: 'emoji', category: 'job_search', xpReward: 20, completed: false, progress: 1, goal: 1 },
@@ -15,19 +12,15 @@ const ACHIEVEMENTS = [
   { id: 'a2', name: 'Globetrotter', description: 'Apply abroad', xpReward: 50, unlocked: false },
 ]
 
-let api: FakeApi
-enableAutoUnmount(afterEach)
-beforeAll(useEnglish)
-beforeEach(() => {
-  clearSharedState()
-  api = installFakeApi({
+const api = useViewTests(() => {
+  return {
     'GET /api/gamification/progress': { body: { xp: 120, level: 2, currentStreak: 3, longestStreak: 5 } },
     'GET /api/gamification/achievements': { body: ACHIEVEMENTS },
     'GET /api/gamification/challenges': { body: { challenges: CHALLENGES } },
     'GET /api/gamification/weekly': { body: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9, topCategory: 'job_search' } },
     'GET /api/gamification/monthly': { status: 500, body: { message: 'not yet' } },
     'POST /api/gamification/challenges/c1/complete': { body: { completed: true } },
-  })
+  }
 })
 
 const hub = () => mountView(GamificationView, '/gamification', '/gamification')

@@ -22,8 +22,9 @@ export interface FakeApi {
 const ORIGIN = 'http://127.0.0.1:3000'
 
 /** Installs an API client whose requests are answered from `routes` without a network. */
-export function installFakeApi(routes: FakeRoutes = {}): FakeApi {
-  const fake: FakeApi = { sent: [], bodies: [], routes }
+export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi {
+  const fake: FakeApi = into ?? { sent: [], bodies: [], routes }
+  Object.assign(fake, { sent: [], bodies: [], routes })
   setApiClient(
     createApiClient({
       origin: ORIGIN,

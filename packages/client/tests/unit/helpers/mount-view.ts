@@ -1,8 +1,11 @@
-import { flushPromises } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
+import { afterEach, beforeAll, beforeEach } from 'vitest'
 import { createHead } from '@unhead/vue/client'
 import type { Component } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
+import { clearSharedState } from '~/core/state/shared-state'
 import { clearToasts, useToastQueue } from '~/core/state/toasts'
+import { installFakeApi, useEnglish, type FakeApi, type FakeRoutes } from './fake-api'
 import { mountWithApp, testI18n } from './mount'
 
 const Blank = { template: '<div />' }
@@ -35,4 +38,19 @@ export async function settle(): Promise<void> {
 
 export function toastMessages(): string[] {
   return useToastQueue().toasts.value.map((toast) => `${toast.type}: ${toast.message}`)
+}
+
+/**
+ * Per test: a fresh page (no shared state) and a fake API answering `routes()`,
+ * whose record the returned handle holds; mounted views are unmounted after each test.
+ */
+export function useViewTests(routes: () => FakeRoutes): FakeApi {
+  const api: FakeApi = { sent: [], bodies: [], routes: {} }
+  enableAutoUnmount(afterEach)
+  beforeAll(useEnglish)
+  beforeEach(() => {
+    clearSharedState()
+    installFakeApi(routes(), api)
+  })
+  return api
 }

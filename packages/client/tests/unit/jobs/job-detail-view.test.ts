@@ -1,9 +1,6 @@
-import { enableAutoUnmount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { clearSharedState } from '~/core/state/shared-state'
+import { describe, expect, it } from 'vitest'
 import JobDetailView from '~/views/jobs/JobDetailView.vue'
-import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
-import { mountView, settle, toastMessages } from '../helpers/mount-view'
+import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 const JOB = {
   id: 'j1',
@@ -20,14 +17,10 @@ const JOB = {
   postedDate: '2026-01-10T00:00:00Z',
 }
 
-let api: FakeApi
 let saved: unknown[] = []
-enableAutoUnmount(afterEach)
-beforeAll(useEnglish)
-beforeEach(() => {
-  clearSharedState()
+const api = useViewTests(() => {
   saved = []
-  api = installFakeApi({
+  return {
     'GET /api/jobs/j1': { body: JOB },
     'GET /api/jobs/saved': () => ({ body: saved }),
     'POST /api/jobs/save': () => {
@@ -40,7 +33,7 @@ beforeEach(() => {
     },
     'POST /api/jobs/apply': { status: 201, body: { id: 'a1' } },
     'GET /api/jobs/applications': { body: [{ job: JOB }] },
-  })
+  }
 })
 
 const detail = (id = 'j1') => mountView(JobDetailView, '/jobs/:id', `/jobs/${id}`)

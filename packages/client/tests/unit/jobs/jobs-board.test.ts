@@ -1,11 +1,8 @@
-import { enableAutoUnmount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { clearSharedState } from '~/core/state/shared-state'
+import { describe, expect, it } from 'vitest'
 import JobsView from '~/views/jobs/JobsView.vue'
 import { emptyJobFilters, filterJobs } from '~/views/jobs/job-filters'
 import { normalizeJobs } from '~/views/jobs/job-record'
-import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
-import { mountView, settle, toastMessages } from '../helpers/mount-view'
+import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 function catalogue(count: number) {
   return Array.from({ length: count }, (_, i) => ({
@@ -49,18 +46,14 @@ describe('job filtering', () => {
   })
 })
 
-let api: FakeApi
-enableAutoUnmount(afterEach)
-beforeAll(useEnglish)
-beforeEach(() => {
-  clearSharedState()
-  api = installFakeApi({
+const api = useViewTests(() => {
+  return {
     'GET /api/jobs': { body: { jobs: catalogue(25) } },
     'GET /api/jobs/recommendations': { body: { recommendations: [] } },
     'POST /api/gamification/award-xp': { body: { xp: 15 } },
     'GET /api/gamification/progress': { body: { xp: 15 } },
     'POST /api/jobs/refresh': { body: { added: 0 } },
-  })
+  }
 })
 
 const board = () => mountView(JobsView, '/jobs', '/jobs')

@@ -1,11 +1,8 @@
-import { enableAutoUnmount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { clearSharedState } from '~/core/state/shared-state'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import StudioAnalyticsView from '~/views/studios/StudioAnalyticsView.vue'
 import StudioDetailView from '~/views/studios/StudioDetailView.vue'
 import StudiosIndexView from '~/views/studios/StudiosIndexView.vue'
-import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
-import { mountView, settle, toastMessages } from '../helpers/mount-view'
+import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 const studios = Array.from({ length: 30 }, (_, i) => ({
   id: `s${i + 1}`,
@@ -19,16 +16,12 @@ const studios = Array.from({ length: 30 }, (_, i) => ({
   technologies: ['Unreal'],
 }))
 
-let api: FakeApi
-enableAutoUnmount(afterEach)
-beforeAll(useEnglish)
-beforeEach(() => {
-  clearSharedState()
-  api = installFakeApi({
+const api = useViewTests(() => {
+  return {
     'GET /api/studios': { body: { studios } },
     'GET /api/studios/s2': { body: studios[1] },
     'GET /api/studios/analytics': { body: { totalStudios: 30, remoteWorkStudios: 4, byType: { AAA: 15, Indie: 15 }, bySize: { '50-199': 30 }, topTechnologies: [{ name: 'Unreal', count: 30 }] } },
-  })
+  }
 })
 afterEach(() => vi.useRealTimers())
 
