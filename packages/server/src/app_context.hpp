@@ -4,8 +4,10 @@
 
 namespace korvane::server {
 
+class AiService;
 class AuthService;
 class Database;
+class HttpFetcher;
 class RunSupervisor;
 class SettingsService;
 struct ServerConfig;
@@ -17,6 +19,8 @@ struct AppContext {
   AuthService& auth;
   SettingsService& settings;
   RunSupervisor& runs;
+  HttpFetcher& fetcher;  // outbound HTTP: job boards
+  AiService& ai;
   SystemTime started_at;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ai/ai_service.hpp"
 #include "app_context.hpp"
 #include "auth/auth_service.hpp"
 #include "automation/run_supervisor.hpp"
@@ -40,6 +41,8 @@ std::filesystem::path executable_dir() {
 }
 
 constexpr std::size_t database_connections = 6;
+// Generation takes far longer than listing models: local models on a laptop CPU need minutes.
+constexpr int ai_timeout_ms = 180000;
 
 }  // namespace
 
@@ -73,6 +76,7 @@ int main() {
   CurlFetcher fetcher;
   SettingsService settings(**database, std::move(*secrets), fetcher,
                            std::chrono::milliseconds(config->provider_timeout_ms));
+  AiService ai(**database, settings, fetcher, std::chrono::milliseconds(ai_timeout_ms));
   RunEventHub run_events;
   RunSupervisor runs(
       **database, run_events,
@@ -84,7 +88,8 @@ int main() {
     log_info("the script runner {} is missing; automation runs will fail until it is there",
              config->runner_path.string());
   }
-  AppContext app{*config, **database, **auth, settings, runs, std::chrono::system_clock::now()};
+  AppContext app{*config, **database, **auth, settings,
+                 runs,    fetcher,   ai,    std::chrono::system_clock::now()};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);

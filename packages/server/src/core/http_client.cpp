@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 
 namespace korvane::server {
 namespace {
@@ -24,13 +25,12 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
   return bytes;
 }
 
-}  // namespace
-
-std::expected<FetchResponse, FetchError> CurlFetcher::get(
-    const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
-    std::chrono::milliseconds timeout) {
+// One request; `body` set makes it a POST of that JSON text.
+FetchResult perform(const std::string& url, FetchHeaders headers,
+                    const std::optional<std::string>& body, std::chrono::milliseconds timeout) {
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(FetchError{FetchFailure::error, "HTTP client unavailable"});
+  if (body) headers.emplace_back("Content-Type", "application/json");
   std::unique_ptr<curl_slist, HeaderListDeleter> header_list;
   for (const auto& [name, value] : headers) {
     const auto line = name + ": " + value;
@@ -48,14 +48,20 @@ std::expected<FetchResponse, FetchError> CurlFetcher::get(
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
+  // Job boards answer large listings compressed when asked.
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  if (body) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
   const CURLcode code = curl_easy_perform(curl);
   switch (code) {
     case CURLE_OK:
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
       return response;
     case CURLE_OPERATION_TIMEDOUT:
-      return std::unexpected(
-          FetchError{FetchFailure::timeout, "the provider did not answer in time"});
+      return std::unexpected(FetchError{FetchFailure::timeout, "no answer within the time-out"});
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -63,6 +69,18 @@ std::expected<FetchResponse, FetchError> CurlFetcher::get(
     default:
       return std::unexpected(FetchError{FetchFailure::error, curl_easy_strerror(code)});
   }
+}
+
+}  // namespace
+
+FetchResult CurlFetcher::get(const std::string& url, const FetchHeaders& headers,
+                             std::chrono::milliseconds timeout) {
+  return perform(url, headers, std::nullopt, timeout);
+}
+
+FetchResult CurlFetcher::post_json(const std::string& url, const FetchHeaders& headers,
+                                   const std::string& body, std::chrono::milliseconds timeout) {
+  return perform(url, headers, body, timeout);
 }
 
 }  // namespace korvane::server

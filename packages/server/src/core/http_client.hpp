@@ -21,22 +21,29 @@ struct FetchError {
   std::string message;  // one sentence, free of credentials
 };
 
-// Outbound HTTP GET with a hard time-out, used to talk to AI providers. An interface so the
-// provider check can be tested against recorded outcomes as well as a real loopback server.
+using FetchHeaders = std::vector<std::pair<std::string, std::string>>;
+using FetchResult = std::expected<FetchResponse, FetchError>;
+
+// Outbound HTTP with a hard time-out, used to talk to AI providers and job boards. An
+// interface so callers can be tested against recorded outcomes as well as a real loopback
+// server. Implementations are safe to call from several threads at once.
 class HttpFetcher {
  public:
   virtual ~HttpFetcher() = default;
-  virtual std::expected<FetchResponse, FetchError> get(
-      const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
-      std::chrono::milliseconds timeout) = 0;
+  virtual FetchResult get(const std::string& url, const FetchHeaders& headers,
+                          std::chrono::milliseconds timeout) = 0;
+  // POST of a JSON body (Content-Type: application/json is added).
+  virtual FetchResult post_json(const std::string& url, const FetchHeaders& headers,
+                                const std::string& body, std::chrono::milliseconds timeout) = 0;
 };
 
 // libcurl: no redirects followed, bodies capped at 4 MiB, no signals (thread-safe).
 class CurlFetcher : public HttpFetcher {
  public:
-  std::expected<FetchResponse, FetchError> get(
-      const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
-      std::chrono::milliseconds timeout) override;
+  FetchResult get(const std::string& url, const FetchHeaders& headers,
+                  std::chrono::milliseconds timeout) override;
+  FetchResult post_json(const std::string& url, const FetchHeaders& headers,
+                        const std::string& body, std::chrono::milliseconds timeout) override;
 };
 
 }  // namespace korvane::server

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.hpp"
+
 namespace korvane::server {
 
 std::size_t utf8_length(std::string_view text) {
@@ -54,6 +56,14 @@ Result<std::optional<std::string>> JsonFields::text(std::string_view key,
     return fail(wrong(key, "at most " + std::to_string(max_length) + " characters"));
   }
   return text;
+}
+
+Result<std::string> JsonFields::required_text(std::string_view key,
+                                              std::size_t max_length) const {
+  auto value = text(key, max_length);
+  if (!value) return fail(value.error());
+  if (!*value || trim(**value).empty()) return fail(Status::invalid(path(key) + " is required"));
+  return trim(**value);
 }
 
 Result<std::optional<std::string>> JsonFields::one_of(

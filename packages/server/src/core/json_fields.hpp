@@ -24,6 +24,8 @@ class JsonFields {
   Outcome only(std::span<const std::string_view> allowed) const;
 
   Result<std::optional<std::string>> text(std::string_view key, std::size_t max_length) const;
+  // Text with a non-space character, trimmed; fails with "<path> is required" otherwise.
+  Result<std::string> required_text(std::string_view key, std::size_t max_length) const;
   Result<std::optional<std::string>> one_of(std::string_view key,
                                             std::span<const std::string_view> values) const;
   Result<std::optional<double>> number(std::string_view key, double min, double max) const;

@@ -17,4 +17,65 @@ std::string to_lower(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool is_word_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
+
+bool contains_term(std::string_view text, std::string_view term) {
+  if (term.empty()) return false;
+  const bool check_start = is_word_char(term.front());
+  const bool check_end = is_word_char(term.back());
+  for (auto at = text.find(term); at != std::string_view::npos; at = text.find(term, at + 1)) {
+    const auto end = at + term.size();
+    if (check_start && at > 0 && is_word_char(text[at - 1])) continue;
+    if (check_end && end < text.size() && is_word_char(text[end])) continue;
+    return true;
+  }
+  return false;
+}
+
+std::string slugify(std::string_view text) {
+  std::string out;
+  bool pending_hyphen = false;
+  for (const char c : text) {
+    if (is_word_char(c) && static_cast<unsigned char>(c) < 0x80) {
+      if (pending_hyphen && !out.empty()) out += '-';
+      pending_hyphen = false;
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else {
+      pending_hyphen = true;
+    }
+  }
+  return out;
+}
+
+std::string collapse_spaces(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string truncate_utf8(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == max_chars) return std::string(text.substr(0, i));
+    ++chars;
+  }
+  return std::string(text);
+}
+
 }  // namespace korvane::server

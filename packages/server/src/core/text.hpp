@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,20 @@ std::string trim(std::string_view text);
 
 // ASCII letters in lower case; other bytes as they are.
 std::string to_lower(std::string_view text);
+
+// Whether `term` occurs in `text` as a whole word: an edge of the term that is a letter or a
+// digit must not touch another letter or digit ("c++" is found in "c++/c#", "ea" is not found
+// in "team"). Both are expected in lower case; an empty term is never found.
+bool contains_term(std::string_view text, std::string_view term);
+
+// Lower-case ASCII letters and digits with single hyphens between runs ("Riot Games!" gives
+// "riot-games"); other characters only separate. Empty when nothing is left.
+std::string slugify(std::string_view text);
+
+// Runs of white space as one space, no space at either end.
+std::string collapse_spaces(std::string_view text);
+
+// At most `max_chars` code points of UTF-8 text, never cutting a character in two.
+std::string truncate_utf8(std::string_view text, std::size_t max_chars);
 
 }  // namespace korvane::server

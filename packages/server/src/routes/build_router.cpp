@@ -11,6 +11,10 @@ Router build_router(AppContext& app) {
   add_stats_routes(router, app);
   add_search_routes(router, app);
   add_backup_routes(router, app);
+  add_jobs_routes(router, app);
+  add_studios_routes(router, app);
+  add_gamification_routes(router, app);
+  add_ai_routes(router, app);
   add_docs_routes(router, app);
   return router;
 }
@@ -18,6 +22,11 @@ Router build_router(AppContext& app) {
 Result<HttpResponse> json_answer(Result<nlohmann::json> result) {
   if (!result) return fail(result.error());
   return json_response(*result);
+}
+
+Result<HttpResponse> data_answer(Result<nlohmann::json> result) {
+  if (!result) return fail(result.error());
+  return json_response({{"data", std::move(*result)}});
 }
 
 }  // namespace korvane::server

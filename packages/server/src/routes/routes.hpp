@@ -13,6 +13,10 @@ void add_user_routes(Router& router, AppContext& app);
 void add_stats_routes(Router& router, AppContext& app);
 void add_search_routes(Router& router, AppContext& app);
 void add_backup_routes(Router& router, AppContext& app);
+void add_jobs_routes(Router& router, AppContext& app);
+void add_studios_routes(Router& router, AppContext& app);
+void add_gamification_routes(Router& router, AppContext& app);
+void add_ai_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 
@@ -21,5 +25,8 @@ Router build_router(AppContext& app);
 
 // Handlers answer JSON objects; this wraps a Result<json> into a 200 answer.
 Result<HttpResponse> json_answer(Result<nlohmann::json> result);
+
+// The same inside the { "data": … } envelope that statistics and gamification answers use.
+Result<HttpResponse> data_answer(Result<nlohmann::json> result);
 
 }  // namespace korvane::server

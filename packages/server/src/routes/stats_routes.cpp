@@ -9,11 +9,9 @@ namespace {
 Handler stats_handler(Database& database,
                       Result<nlohmann::json> (*compute)(Connection&, SystemTime)) {
   return [&database, compute](const RequestContext&) -> Result<HttpResponse> {
-    auto stats = database.read([&](Connection& connection) {
+    return data_answer(database.read([&](Connection& connection) {
       return compute(connection, std::chrono::system_clock::now());
-    });
-    if (!stats) return fail(stats.error());
-    return json_response({{"data", std::move(*stats)}});
+    }));
   };
 }
 

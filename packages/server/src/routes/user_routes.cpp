@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "gamification/activity.hpp"
 #include "profile/profile_record.hpp"
 #include "routes/routes.hpp"
 #include "storage/database.hpp"
@@ -43,6 +46,11 @@ void add_user_routes(Router& router, AppContext& app) {
                       auto saved = save_document(connection, DocumentTable::user_profile,
                                                  merge_profile(stored->data, *patch));
                       if (!saved) return fail(saved.error());
+                      auto recorded = record_action(connection,
+                                                    {.action = actions::profile_updated,
+                                                     .category = action_category::profile},
+                                                    std::chrono::system_clock::now());
+                      if (!recorded) return fail(recorded.error());
                       return profile_answer(*saved);
                     }));
               }});

@@ -39,6 +39,34 @@ inline std::optional<SecretField> secret_of_provider(std::string_view provider) 
   return std::nullopt;
 }
 
+// How messages name a provider.
+inline std::string_view provider_label(std::string_view provider) {
+  if (provider == "local") return "The local model endpoint";
+  if (provider == "gemini") return "Google Gemini";
+  if (provider == "claude") return "Anthropic Claude";
+  if (provider == "openai") return "OpenAI";
+  return "Hugging Face";
+}
+
+// The public API root of a cloud provider (model lists and generation live below it).
+inline std::string_view cloud_api_base(std::string_view provider) {
+  if (provider == "gemini") return "https://generativelanguage.googleapis.com/v1beta";
+  if (provider == "claude") return "https://api.anthropic.com/v1";
+  if (provider == "openai") return "https://api.openai.com/v1";
+  return "https://router.huggingface.co/v1";
+}
+
+// The first model hint of each provider: the model used when nothing else names one.
+inline std::string_view default_model(std::string_view provider) {
+  if (provider == "local") return "llama3.2";
+  if (provider == "gemini") return "gemini-2.0-flash-exp";
+  if (provider == "claude") return "claude-opus-5";
+  if (provider == "openai") return "gpt-4o";
+  return "Qwen/Qwen2.5-7B-Instruct";
+}
+
+inline constexpr std::string_view anthropic_version = "2023-06-01";
+
 inline bool is_provider(std::string_view id) {
   for (auto provider : provider_ids) {
     if (provider == id) return true;

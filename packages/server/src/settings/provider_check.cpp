@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/provider_catalog.hpp"
 #include "settings/settings_patch.hpp"
 
 namespace korvane::server {
@@ -15,27 +16,14 @@ struct ProviderEndpoint {
   Headers headers;
 };
 
-std::string label_of(const std::string& provider) {
-  if (provider == "local") return "The local model endpoint";
-  if (provider == "gemini") return "Google Gemini";
-  if (provider == "claude") return "Anthropic Claude";
-  if (provider == "openai") return "OpenAI";
-  return "Hugging Face";
-}
-
 ProviderEndpoint cloud_endpoint(const std::string& provider, const std::string& key) {
-  if (provider == "gemini") {
-    return {"https://generativelanguage.googleapis.com/v1beta/models?pageSize=1000",
-            {{"x-goog-api-key", key}}};
-  }
+  const std::string base(cloud_api_base(provider));
+  if (provider == "gemini") return {base + "/models?pageSize=1000", {{"x-goog-api-key", key}}};
   if (provider == "claude") {
-    return {"https://api.anthropic.com/v1/models?limit=1000",
-            {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}};
+    return {base + "/models?limit=1000",
+            {{"x-api-key", key}, {"anthropic-version", std::string(anthropic_version)}}};
   }
-  if (provider == "openai") {
-    return {"https://api.openai.com/v1/models", {{"Authorization", "Bearer " + key}}};
-  }
-  return {"https://router.huggingface.co/v1/models", {{"Authorization", "Bearer " + key}}};
+  return {base + "/models", {{"Authorization", "Bearer " + key}}};
 }
 
 ProviderCheckResult finish(ProviderCheckResult result, std::string code, std::string message) {
@@ -91,7 +79,7 @@ ProviderCheckResult check_provider(const ProviderCheckRequest& request, HttpFetc
                                    std::chrono::milliseconds timeout) {
   ProviderCheckResult result;
   result.provider = request.provider;
-  const std::string label = label_of(request.provider);
+  const std::string label(provider_label(request.provider));
 
   ProviderEndpoint endpoint;
   if (request.provider == "local") {

@@ -12,11 +12,15 @@ class RecordedFetcher : public HttpFetcher {
  public:
   explicit RecordedFetcher(std::expected<FetchResponse, FetchError> outcome)
       : outcome_(std::move(outcome)) {}
-  std::expected<FetchResponse, FetchError> get(
-      const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
-      std::chrono::milliseconds) override {
+  FetchResult get(const std::string& url, const FetchHeaders& headers,
+                  std::chrono::milliseconds) override {
     url_ = url;
     headers_ = headers;
+    return outcome_;
+  }
+  FetchResult post_json(const std::string&, const FetchHeaders&, const std::string&,
+                        std::chrono::milliseconds) override {
+    ADD_FAILURE() << "the provider check only reads model lists";
     return outcome_;
   }
   std::string url_;

@@ -6,6 +6,7 @@
 
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
+#include "jobs/job_provider_settings.hpp"
 #include "settings/provider_catalog.hpp"
 
 namespace korvane::server {
@@ -102,10 +103,15 @@ Result<json> automation_settings(const json& value) {
   if (auto done = put(out, "defaultBrowser", fields.one_of("defaultBrowser", browsers)); !done) {
     return fail(done.error());
   }
-  for (auto key : {"speech", "jobProviders"}) {
-    auto nested = fields.object(key);
-    if (!nested) return fail(nested.error());
-    if (*nested) out[key] = **nested;
+  auto speech = fields.object("speech");
+  if (!speech) return fail(speech.error());
+  if (*speech) out["speech"] = **speech;
+  auto providers = fields.object("jobProviders");
+  if (!providers) return fail(providers.error());
+  if (*providers) {
+    auto checked = validate_job_providers(**providers, fields.path("jobProviders"));
+    if (!checked) return fail(checked.error());
+    out["jobProviders"] = std::move(*checked);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "gamification/activity.hpp"
 #include "gamification/levels.hpp"
 #include "profile/profile_record.hpp"
 #include "storage/database.hpp"
@@ -30,6 +31,7 @@ SELECT
   (SELECT count(*) FROM skill_mappings),
   (SELECT coalesce(max(xp), 0) FROM gamification_progress),
   (SELECT coalesce(max(current_streak), 0) FROM gamification_progress),
+  (SELECT max(last_active_date) FROM gamification_progress),
   (SELECT count(*) FROM achievements WHERE unlocked_at IS NOT NULL),
   (SELECT count(*) FROM chat_messages),
   (SELECT count(*) FROM chat_sessions),
@@ -116,8 +118,8 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
   auto row = statement->step();
   if (!row) return fail(row.error());
   auto& r = *statement;
-  const auto total_runs = r.integer(16);
-  const auto successful_runs = r.integer(17);
+  const auto total_runs = r.integer(17);
+  const auto successful_runs = r.integer(18);
   const auto xp = r.integer(11);
   json stats{
       {"profile", {{"completeness", *profile_share}}},
@@ -135,9 +137,9 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
       {"gamification",
        {{"level", level_for_xp(xp).level},
         {"xp", xp},
-        {"achievements", r.integer(13)},
-        {"streak", r.integer(12)}}},
-      {"ai", {{"chatMessages", r.integer(14)}, {"chatSessions", r.integer(15)}}},
+        {"achievements", r.integer(14)},
+        {"streak", current_streak(r.integer(12), r.optional_text(13), local_date(now))}}},
+      {"ai", {{"chatMessages", r.integer(15)}, {"chatSessions", r.integer(16)}}},
       {"automation",
        {{"totalRuns", total_runs},
         {"successfulRuns", successful_runs},
@@ -145,7 +147,7 @@ Result<json> dashboard_stats(Connection& connection, SystemTime now) {
                                         : std::round(1000.0 * static_cast<double>(successful_runs) /
                                                      static_cast<double>(total_runs)) /
                                               10.0},
-        {"todayRuns", r.integer(18)}}},
+        {"todayRuns", r.integer(19)}}},
   };
   if (auto done = statement->run(); !done) return fail(done.error());
   auto runs = recent_runs(connection);

@@ -311,13 +311,26 @@ std::string schema_v1() {
   return sql;
 }
 
+// Job matching scores and the subject of an action (the job saved, the challenge claimed),
+// so rewards given once per subject can be checked.
+std::string schema_v2() {
+  return R"sql(
+ALTER TABLE jobs ADD COLUMN match_score REAL;
+ALTER TABLE jobs ADD COLUMN match_details JSONTEXT
+  CHECK (match_details IS NULL OR json_valid(match_details));
+ALTER TABLE activity_events ADD COLUMN subject TEXT;
+CREATE INDEX activity_events_action ON activity_events(action, subject);
+CREATE INDEX jobs_company ON jobs(company);
+)sql";
+}
+
 struct Migration {
   int version;
   std::string (*sql)();
 };
 
 // Append only: a released migration never changes, later schema work adds a new version.
-constexpr std::array migrations{Migration{1, schema_v1}};
+constexpr std::array migrations{Migration{1, schema_v1}, Migration{2, schema_v2}};
 
 constexpr std::array<std::string_view, 21> backup_table_names{
     "settings",

@@ -1,4 +1,3 @@
-#include "storage/database.hpp"
 #include "support/server_fixture.hpp"
 
 namespace korvane::server::testing {
@@ -89,13 +88,6 @@ class StatsTest : public ServerTest {
     start_server();
     key = mint_key();
   }
-  // Writes straight into the workspace file, as other parts of the server will.
-  void insert(const std::string& sql) {
-    auto database = Database::open(data_dir / "korvane.db", 1);
-    ASSERT_TRUE(database.has_value());
-    auto done = (*database)->write([&](Connection& connection) { return connection.exec(sql); });
-    ASSERT_TRUE(done.has_value()) << done.error().message();
-  }
   json dashboard() {
     auto answer = get_as(key, "/api/stats/dashboard");
     EXPECT_EQ(answer.status, 200);
@@ -120,7 +112,7 @@ TEST_F(StatsTest, EmptyWorkspaceHasEveryPathAtZero) {
 }
 
 TEST_F(StatsTest, CountsFollowTheWorkspace) {
-  insert(R"sql(
+  exec_sql(R"sql(
     INSERT INTO jobs (id, title, company, location, posted_date, created_at, updated_at) VALUES
       ('j1', 'Gameplay Programmer', 'Riot', 'LA', '2030-01-01', '2030-01-01', '2030-01-01'),
       ('j2', 'Level Designer', 'Ubisoft', 'Montreal', '2030-01-01', '2030-01-01', '2030-01-01'),
@@ -143,8 +135,8 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
              ('i3', 's', 'active', NULL, '2030-01-01', '2030-01-01', '2030-01-01');
     INSERT INTO skill_mappings (id, game_expression, transferable_skill, created_at, updated_at)
       VALUES ('s1', 'Raid leading', 'Leadership', '2030-01-01', '2030-01-01');
-    INSERT INTO gamification_progress (id, xp, current_streak, updated_at)
-      VALUES ('default', 300, 4, '2030-01-01');
+    INSERT INTO gamification_progress (id, xp, current_streak, last_active_date, updated_at)
+      VALUES ('default', 300, 4, date('now', 'localtime'), '2030-01-01');
     INSERT INTO achievements (id, name, unlocked_at) VALUES ('first', 'First', '2030-01-01'),
       ('locked', 'Locked', NULL);
     INSERT INTO chat_sessions (id, created_at, updated_at) VALUES ('cs', '2030-01-01', '2030-01-01');
@@ -170,8 +162,10 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
   EXPECT_EQ(stats["portfolio"]["projectCount"], 1);
   EXPECT_EQ(stats["interviews"], (json{{"totalSessions", 3}, {"averageScore", 72.5}}));
   EXPECT_EQ(stats["skills"]["mappedCount"], 1);
+  // The profile update is an action: it unlocks the badges the rows above already earn
+  // (first application +25 XP, a three-day streak +30 XP).
   EXPECT_EQ(stats["gamification"],
-            (json{{"level", 3}, {"xp", 300}, {"achievements", 1}, {"streak", 4}}));
+            (json{{"level", 3}, {"xp", 355}, {"achievements", 3}, {"streak", 4}}));
   EXPECT_EQ(stats["ai"], (json{{"chatMessages", 2}, {"chatSessions", 1}}));
   EXPECT_EQ(stats["automation"]["totalRuns"], 4);
   EXPECT_EQ(stats["automation"]["successfulRuns"], 2);
@@ -195,7 +189,7 @@ TEST_F(StatsTest, WeeklyActivityCoversSevenDaysEndingToday) {
   const auto weekly = get_as(key, "/api/stats/weekly").json()["data"];
   ASSERT_EQ(weekly["days"].size(), 7u);
   EXPECT_EQ(weekly["days"][6]["date"], weekly["to"]);
-  insert("INSERT INTO activity_events (action, xp, created_at) VALUES ('job_saved', 15, '" +
+  exec_sql("INSERT INTO activity_events (action, xp, created_at) VALUES ('job_saved', 15, '" +
          weekly["to"].get<std::string>() + "T08:00:00.000Z'), ('old', 99, '2000-01-01')");
   const auto after = get_as(key, "/api/stats/weekly").json()["data"];
   EXPECT_EQ(after["days"][6]["xpEarned"], 15);

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "storage/database.hpp"
+
 namespace korvane::server::testing {
 
 void ServerTest::start_server(ServerProcess::Environment extra) {
@@ -14,6 +16,13 @@ std::string ServerTest::setup_token() const {
   std::string token;
   in >> token;
   return token;
+}
+
+void ServerTest::exec_sql(const std::string& sql) {
+  auto database = Database::open(data_dir / "korvane.db", 1);
+  ASSERT_TRUE(database.has_value()) << database.error().message();
+  auto done = (*database)->write([&](Connection& connection) { return connection.exec(sql); });
+  ASSERT_TRUE(done.has_value()) << done.error().message();
 }
 
 std::string ServerTest::mint_key() {

@@ -35,6 +35,10 @@ class ServerTest : public ::testing::Test {
 
   std::string setup_token() const;
 
+  // Runs SQL straight on the workspace file (WAL lets it share the file with the running
+  // server): fixtures for data that no route writes.
+  void exec_sql(const std::string& sql);
+
   TempDir temp;
   std::filesystem::path data_dir = temp.path() / "data";
   std::unique_ptr<ServerProcess> server;

@@ -1,0 +1,238 @@
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "core/json_fields.hpp"
+#include "gamification/activity.hpp"
+#include "jobs/job_recommendations.hpp"
+#include "jobs/job_refresh.hpp"
+#include "jobs/job_store.hpp"
+#include "routes/routes.hpp"
+#include "settings/settings_service.hpp"
+#include "storage/database.hpp"
+
+namespace korvane::server {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t first_save_xp = 5;
+constexpr std::int64_t application_xp = 25;
+constexpr std::size_t max_notes = 10000;
+constexpr std::size_t max_id = 200;
+
+RouteDoc jobs_doc(std::string summary, std::string operation_id, std::string description,
+                  std::optional<json> body_example = std::nullopt) {
+  return {.tag = "Jobs",
+          .summary = std::move(summary),
+          .operation_id = std::move(operation_id),
+          .description = std::move(description),
+          .body_example = std::move(body_example),
+          .body_required = body_example.has_value()};
+}
+
+struct JobNotes {
+  std::string job_id;
+  std::optional<std::string> notes;
+};
+
+// { jobId, notes? }: the body of saving and applying.
+Result<JobNotes> job_notes_body(const RequestContext& context) {
+  auto body = context.object_body();
+  if (!body) return fail(body.error());
+  JsonFields fields(*body);
+  static constexpr std::array<std::string_view, 2> keys{"jobId", "notes"};
+  if (auto known = fields.only(keys); !known) return fail(known.error());
+  auto job_id = fields.required_text("jobId", max_id);
+  if (!job_id) return fail(job_id.error());
+  auto notes = fields.text("notes", max_notes);
+  if (!notes) return fail(notes.error());
+  return JobNotes{*job_id, *notes};
+}
+
+std::vector<ParameterDoc> list_parameters() {
+  return {
+      {"search", "Text found in the title, company or description (case-insensitive)"},
+      {"location", "Text found in the location"},
+      {"remote", "true for remote jobs only", false, "true", "boolean"},
+      {"experienceLevel", "entry, junior, mid, senior, principal or director", false, "senior"},
+      {"studioType", "AAA, Indie, Mobile, VR/AR, Platform, Esports or Unknown"},
+      {"platform", "PC, Console, Mobile, VR, AR, Web, Switch, PlayStation, Xbox or Steam"},
+      {"genre", "One of the 21 game genres (RPG, Shooter, Puzzle…)"},
+      {"source", "greenhouse, lever, recruitee, workable, ashby, smartrecruiters, teamtailor, "
+                 "workday"},
+      {"limit", "At most this many jobs (all when absent)", false, nullptr, "integer"},
+      {"offset", "Skip this many jobs first", false, nullptr, "integer"},
+  };
+}
+
+}  // namespace
+
+void add_jobs_routes(Router& router, AppContext& app) {
+  Database& database = app.database;
+  SettingsService& settings = app.settings;
+  // Shared by the handler's copies; it also keeps two refreshes from running at once.
+  auto refresher = std::make_shared<JobRefresher>(app.database, app.fetcher);
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/jobs/refresh",
+       .doc = jobs_doc(
+           "Refresh jobs from the sources",
+           "refreshJobs",
+           "Fetches the Greenhouse boards, Lever companies and company boards configured under "
+           "automationSettings.jobProviders, classifies the jobs with the job taxonomy and "
+           "upserts them (saved and applied jobs keep their state; the same posting on two "
+           "boards is kept once). Each source is reported with status ok, partial or error; a "
+           "failing source does not stop the others. 503 only when every source fails, 409 "
+           "while another refresh runs."),
+       .handler = [&settings, refresher](const RequestContext&) -> Result<HttpResponse> {
+         auto stored = settings.stored_members();
+         if (!stored) return fail(stored.error());
+         return json_answer(refresher->refresh(*stored, std::chrono::system_clock::now()));
+       }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/jobs",
+       .doc = {.tag = "Jobs",
+               .summary = "List jobs",
+               .operation_id = "listJobs",
+               .description = "The job catalogue, newest first, as { jobs: [...] }. Without "
+                              "filters every job is listed; the board filters in the client.",
+               .query = list_parameters()},
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         auto query = parse_job_query(context.request().query);
+         if (!query) return fail(query.error());
+         auto answer = database.read(
+             [&](Connection& connection) { return list_jobs_answer(connection, *query); });
+         if (!answer) return fail(answer.error());
+         HttpResponse response;
+         response.body = std::move(*answer);
+         return response;
+       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/jobs/saved",
+              .doc = jobs_doc("List saved jobs", "listSavedJobs",
+                              "Saved jobs, newest first: { id, jobId, notes, savedAt, job }."),
+              .handler = [&database](const RequestContext&) {
+                return json_answer(database.read(saved_jobs_answer));
+              }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/jobs/applications",
+       .doc = jobs_doc("List applications", "listJobApplications",
+                       "Recorded applications, newest first: { id, jobId, status, notes, "
+                       "appliedAt, updatedAt, job }."),
+       .handler = [&database](const RequestContext&) {
+         return json_answer(database.read(applications_answer));
+       }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/jobs/recommendations",
+       .doc = {.tag = "Jobs",
+               .summary = "Recommended jobs",
+               .operation_id = "jobRecommendations",
+               .description = "Jobs not yet saved or applied to, best match first, each with "
+                              "matchScore (0-100), breakdown (skills, experience, location) and "
+                              "matchSource: ai when the last AI match scored it, else profile "
+                              "(ranked from the profile, mapped skills and saved jobs).",
+               .query = {{"limit", "How many (1-50, default 12)", false, 12, "integer"}}},
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         std::size_t limit = 12;
+         if (auto text = context.query("limit")) {
+           auto query = parse_job_query({{"limit", *text}});
+           if (!query || *query->limit > 50) {
+             return fail(Status::invalid("limit must be a whole number from 1 to 50"));
+           }
+           limit = static_cast<std::size_t>(*query->limit);
+         }
+         return json_answer(database.read(
+             [&](Connection& connection) { return recommendations_answer(connection, limit); }));
+       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/jobs/{id}",
+              .doc = jobs_doc("Read a job", "getJob", "One job record; 404 when the id is unknown."),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto job = database.read([&](Connection& connection) {
+                  return find_job(connection, context.param("id"));
+                });
+                if (!job) return fail(job.error());
+                if (!*job) return fail(Status::not_found("Job not found"));
+                return json_response(**job);
+              }});
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/jobs/save",
+       .doc = jobs_doc("Save a job", "saveJob",
+                       "Adds the job to the saved list (saving it again changes nothing) and "
+                       "records job_saved in the activity history; the first save of a job earns "
+                       "5 XP.",
+                       json{{"jobId", "greenhouse-riotgames-4012"}}),
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         auto body = job_notes_body(context);
+         if (!body) return fail(body.error());
+         return json_answer(database.write([&](Connection& connection) -> Result<json> {
+           const auto now = std::chrono::system_clock::now();
+           auto saved = save_job(connection, body->job_id, body->notes, iso8601(now));
+           if (!saved) return fail(saved.error());
+           json answer{{"saved", true},
+                       {"jobId", body->job_id},
+                       {"savedAt", saved->saved_at},
+                       {"alreadySaved", !saved->newly_saved},
+                       {"xpAwarded", 0}};
+           if (!saved->newly_saved) return answer;
+           auto before = action_recorded(connection, actions::job_saved, body->job_id);
+           if (!before) return fail(before.error());
+           auto recorded = record_action(connection,
+                                         {.action = actions::job_saved,
+                                          .category = action_category::job_search,
+                                          .xp = *before ? 0 : first_save_xp,
+                                          .subject = body->job_id},
+                                         now);
+           if (!recorded) return fail(recorded.error());
+           answer["xpAwarded"] = recorded->xp_awarded;
+           return answer;
+         }));
+       }});
+  router.add(
+      {.method = Method::del,
+       .pattern = "/api/jobs/save/{jobId}",
+       .doc = jobs_doc("Unsave a job", "unsaveJob",
+                       "Removes the job from the saved list; 404 when it is not saved."),
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         const std::string job_id(context.param("jobId"));
+         return json_answer(database.write([&](Connection& connection) -> Result<json> {
+           if (auto done = unsave_job(connection, job_id); !done) return fail(done.error());
+           return json{{"saved", false}, {"jobId", job_id}};
+         }));
+       }});
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/jobs/apply",
+       .doc = jobs_doc("Apply to a job", "applyToJob",
+                       "Records an application (status applied) with optional notes and "
+                       "job_applied in the activity history (25 XP). 409 when an application to "
+                       "the job is already recorded.",
+                       json{{"jobId", "greenhouse-riotgames-4012"},
+                            {"notes", "Referred by a friend on the team"}}),
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         auto body = job_notes_body(context);
+         if (!body) return fail(body.error());
+         return json_answer(database.write([&](Connection& connection) -> Result<json> {
+           const auto now = std::chrono::system_clock::now();
+           auto application =
+               apply_to_job(connection, body->job_id, body->notes.value_or(""), iso8601(now));
+           if (!application) return fail(application.error());
+           auto recorded = record_action(connection,
+                                         {.action = actions::job_applied,
+                                          .category = action_category::job_search,
+                                          .xp = application_xp,
+                                          .subject = body->job_id},
+                                         now);
+           if (!recorded) return fail(recorded.error());
+           (*application)["xpAwarded"] = recorded->xp_awarded;
+           return std::move(*application);
+         }));
+       }});
+}
+
+}  // namespace korvane::server

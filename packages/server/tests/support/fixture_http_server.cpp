@@ -1,0 +1,124 @@
+#include "support/fixture_http_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+
+namespace korvane::server::testing {
+namespace {
+
+int loopback_listener(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+std::size_t content_length(const std::string& head) {
+  std::string lowered;
+  for (const char c : head) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto at = lowered.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::stoul(head.substr(at + 17));
+}
+
+}  // namespace
+
+std::uint16_t closed_loopback_port() {
+  std::uint16_t port = 0;
+  ::close(loopback_listener(port));
+  return port;
+}
+
+FixtureHttpServer::FixtureHttpServer(Handler handler) : handler_(std::move(handler)) {
+  listen_fd_ = loopback_listener(port_);
+  ::listen(listen_fd_, 32);
+  (void)::pipe(stop_pipe_);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+FixtureHttpServer::~FixtureHttpServer() {
+  (void)::write(stop_pipe_[1], "x", 1);
+  acceptor_.join();
+  for (auto& connection : connections_) connection.join();
+  ::close(listen_fd_);
+  ::close(stop_pipe_[0]);
+  ::close(stop_pipe_[1]);
+}
+
+std::string FixtureHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<FixtureRequest> FixtureHttpServer::requests() const {
+  std::scoped_lock lock(mutex_);
+  return requests_;
+}
+
+void FixtureHttpServer::accept_loop() {
+  while (true) {
+    pollfd descriptors[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(descriptors, 2, -1) <= 0 || (descriptors[1].revents & POLLIN)) return;
+    const int client = ::accept(listen_fd_, nullptr, nullptr);
+    if (client < 0) continue;
+    std::scoped_lock lock(mutex_);
+    connections_.emplace_back([this, client] { serve(client); });
+  }
+}
+
+void FixtureHttpServer::serve(int client) {
+  std::string data;
+  char buffer[8192];
+  std::size_t head_end = std::string::npos;
+  while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      ::close(client);
+      return;
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::string head = data.substr(0, head_end);
+  const std::size_t length = content_length(head);
+  while (data.size() < head_end + 4 + length) {
+    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  FixtureRequest request;
+  const auto line_end = head.find("\r\n");
+  const auto line = head.substr(0, line_end);
+  const auto first_space = line.find(' ');
+  const auto second_space = line.find(' ', first_space + 1);
+  request.method = line.substr(0, first_space);
+  request.target = line.substr(first_space + 1, second_space - first_space - 1);
+  request.body = data.substr(head_end + 4, length);
+  {
+    std::scoped_lock lock(mutex_);
+    requests_.push_back(request);
+  }
+  const FixtureAnswer answer = handler_(request);
+  // A delay that the stop signal cuts short, so tests never wait for it.
+  pollfd stop{stop_pipe_[0], POLLIN, 0};
+  if (answer.delay.count() > 0 && ::poll(&stop, 1, static_cast<int>(answer.delay.count())) > 0) {
+    ::close(client);
+    return;
+  }
+  const std::string response = "HTTP/1.1 " + std::to_string(answer.status) +
+                               " Fixture\r\nContent-Type: " + answer.content_type +
+                               "\r\nContent-Length: " + std::to_string(answer.body.size()) +
+                               "\r\nConnection: close\r\n\r\n" + answer.body;
+  (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+  ::close(client);
+}
+
+}  // namespace korvane::server::testing

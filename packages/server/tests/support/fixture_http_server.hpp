@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvane::server::testing {
+
+struct FixtureRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::string body;
+
+  std::string path() const { return target.substr(0, target.find('?')); }
+};
+
+struct FixtureAnswer {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::chrono::milliseconds delay{0};  // before answering, to trip a caller's time-out
+};
+
+// An HTTP/1.1 service on a free loopback port that answers each request with what the
+// handler returns, one thread per connection, and remembers every request.
+class FixtureHttpServer {
+ public:
+  using Handler = std::function<FixtureAnswer(const FixtureRequest&)>;
+
+  explicit FixtureHttpServer(Handler handler);
+  ~FixtureHttpServer();
+  FixtureHttpServer(const FixtureHttpServer&) = delete;
+  FixtureHttpServer& operator=(const FixtureHttpServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // http://127.0.0.1:<port><path>
+  std::string url(const std::string& path = "") const;
+  std::vector<FixtureRequest> requests() const;
+
+ private:
+  void accept_loop();
+  void serve(int client);
+
+  Handler handler_;
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<FixtureRequest> requests_;
+  std::vector<std::thread> connections_;
+  std::thread acceptor_;
+};
+
+// A loopback port that nothing listens on: connecting to it is refused.
+std::uint16_t closed_loopback_port();
+
+}  // namespace korvane::server::testing
