@@ -116,6 +116,7 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
 
   json report = json::array();
   std::vector<StoredJob> jobs;
+  std::set<std::string> ids;
   std::set<std::string> hashes;
   int batch_duplicates = 0;
   std::size_t answered = 0;
@@ -141,7 +142,9 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
     report.push_back(std::move(entry));
     for (const auto& posting : result.postings) {
       auto job = stored_job(posting, classify_job(posting, taxonomy));
-      if (!hashes.insert(job.content_hash).second) {
+      // The same board configured twice gives the same ids; two boards listing one posting
+      // give the same content. The first source in plan order keeps it.
+      if (!ids.insert(job.id).second || !hashes.insert(job.content_hash).second) {
         ++batch_duplicates;
         continue;
       }
