@@ -48,7 +48,7 @@ inline constexpr std::string_view job_record_sql = R"sql(json_patch(j.data, json
   'type', j.job_type, 'experienceLevel', j.experience_level, 'studioType', j.studio_type,
   'studioId', j.studio_id, 'source', j.source, 'url', j.url, 'contentHash', j.content_hash,
   'postedDate', j.posted_date, 'createdAt', j.created_at, 'updatedAt', j.updated_at,
-  'matchScore', j.match_score, 'breakdown', json_extract(j.match_details, '$.breakdown'),
+  'matchScore', CAST(j.match_score AS INTEGER), 'breakdown', json_extract(j.match_details, '$.breakdown'),
   'matchSummary', json_extract(j.match_details, '$.summary'))))sql";
 
 }  // namespace korvane::server
