@@ -15,7 +15,8 @@ inline constexpr std::string_view kSchemeHost = "localhost";
 inline constexpr std::string_view kWindowOrigin = "korvane://localhost";
 // The same origin in the https form other web-view engines serve it under.
 inline constexpr std::string_view kSchemeHttpsOrigin = "https://korvane.localhost";
-inline constexpr std::string_view kEntryUrl = "korvane://localhost/index.html";
+// The entry page is served for "/", so the client router starts on its home route.
+inline constexpr std::string_view kEntryUrl = "korvane://localhost/";
 
 // The only address the page may reach the local API server at.
 inline constexpr std::string_view kApiOrigin = "http://127.0.0.1:3000";

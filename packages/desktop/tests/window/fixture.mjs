@@ -40,7 +40,8 @@ export function defer(t, cleanup) {
 // (under the temporary folder, as LOCALAPPDATA is unset) all land inside it.
 export function privateHome(t) {
   const home = mkdtempSync(join(tmpdir(), 'korvane-window-'))
-  defer(t, () => rmSync(home, { recursive: true, force: true, maxRetries: 5 }))
+  // The web view's helper processes may still be finishing writes when the host is gone.
+  defer(t, () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }))
   const dirs = {
     home,
     data: join(home, 'data'),
@@ -61,6 +62,8 @@ export function privateHome(t) {
     XDG_CONFIG_HOME: dirs.config,
     TMPDIR: dirs.temp,
     KOR_DATA_DIR: join(home, 'korvane-data'),
+    // Nothing the tests look at; the web view's helper processes write it late.
+    MESA_SHADER_CACHE_DISABLE: 'true',
     // A start-up failure then ends the host instead of waiting on its dialog.
     KOR_TEST_DIALOG_AUTO_DISMISS_MS: '2000',
   })

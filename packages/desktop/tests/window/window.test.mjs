@@ -34,7 +34,7 @@ test('the window shows the embedded client and closing it stops the server', asy
   const page = await window.eval(
     'return { entry: performance.getEntriesByType("navigation")[0].name, secure: window.isSecureContext, origin: location.origin }',
   )
-  assert.deepEqual(page, { entry: 'korvane://localhost/index.html', secure: true, origin: 'korvane://localhost' })
+  assert.deepEqual(page, { entry: 'korvane://localhost/', secure: true, origin: 'korvane://localhost' })
   assert.match(await window.eval('return document.title'), /^Korvane/)
   const shot = await window.screenshot()
   saveArtifact('window-client.png', shot)
