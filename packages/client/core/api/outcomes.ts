@@ -1,4 +1,6 @@
 import { isRecord } from '~/core/records/normalizers'
+import type { ApiResult } from './api-result'
+import { describeError } from './describe-error'
 
 export type ToResultOutcome<T> = { ok: true; value: T } | { ok: false; error: Error }
 export type SettleOutcome<T> = { status: 'fulfilled'; value: T } | { status: 'rejected'; reason: Error }
@@ -55,4 +57,15 @@ export function requireDataEnvelope(
   if (!isRecord(answer) || !('data' in answer)) throw new Error(message)
   if (answer.error) throw new Error(mapError(answer.error, message))
   return answer.data
+}
+
+/**
+ * For a view's page load: the answer's data (a `data` envelope unwrapped); an
+ * error answer fails with its own text, an answer without data with the fallback.
+ */
+export function requiredData(answer: ApiResult<unknown>, fallback: string): unknown {
+  if (answer.error) throw new Error(describeError(answer.error, fallback))
+  const data = unwrapData(answer.data)
+  if (data === null || data === undefined) throw new Error(fallback)
+  return data
 }

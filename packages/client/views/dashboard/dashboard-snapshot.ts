@@ -1,6 +1,5 @@
-import type { ApiResult } from '~/core/api/api-result'
 import { useApiClient } from '~/core/api/client-instance'
-import { describeError } from '~/core/api/describe-error'
+import { requiredData } from '~/core/api/outcomes'
 import type { Translate } from '~/core/i18n/formatters'
 import { asNumber, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 import { normalizeUserProfile, type UserProfile } from '~/core/profile/user-profile'
@@ -118,13 +117,6 @@ export function statsFromSnapshot(snapshot: DashboardSnapshot | undefined): Unkn
   }
 }
 
-/** The answer's data; an error answer fails with its text, a missing body with the fallback. */
-function dataOf(answer: ApiResult<unknown>, fallback: string): unknown {
-  if (answer.error) throw new Error(describeError(answer.error, fallback))
-  if (answer.data === null || answer.data === undefined) throw new Error(fallback)
-  return answer.data
-}
-
 /** The four calls in parallel; any failure fails the whole snapshot. */
 export async function loadDashboardSnapshot(t: Translate, now: Date = new Date()): Promise<DashboardSnapshot> {
   const api = useApiClient()
@@ -135,13 +127,13 @@ export async function loadDashboardSnapshot(t: Translate, now: Date = new Date()
     api.gamification.challenges.get(),
   ])
   const profileFallback = t('dashboard.errors.profileLoadFallback')
-  const profile = normalizeUserProfile(dataOf(profileAnswer, profileFallback))
+  const profile = normalizeUserProfile(requiredData(profileAnswer, profileFallback))
   if (!profile) throw new Error(profileFallback)
   const metricsFallback = t('dashboard.errors.metricsLoadFallback')
-  const metrics = readMetrics(dataOf(statsAnswer, metricsFallback))
+  const metrics = readMetrics(requiredData(statsAnswer, metricsFallback))
   if (!metrics) throw new Error(metricsFallback)
-  const progress = dataOf(progressAnswer, t('dashboard.errors.gamificationLoadFallback'))
-  const challenges = dataOf(challengesAnswer, t('dashboard.errors.challengesLoadFallback'))
+  const progress = requiredData(progressAnswer, t('dashboard.errors.gamificationLoadFallback'))
+  const challenges = requiredData(challengesAnswer, t('dashboard.errors.challengesLoadFallback'))
   return {
     profile,
     gamification: isRecord(progress) ? progress : undefined,

@@ -2,6 +2,7 @@ import type { Ref } from 'vue'
 import { useApiClient } from '~/core/api/client-instance'
 import { encodeSegment } from '~/core/config/api-routes'
 import type { ApiResult } from '~/core/api/api-result'
+import { requireDataEnvelope, throwIfError } from '~/core/api/outcomes'
 import { translate } from '~/core/i18n/translate'
 import { STATE_KEYS } from '~/core/state/state-keys'
 import { useSharedState } from '~/core/state/shared-state'
@@ -25,10 +26,11 @@ function awardedState(): Ref<string[]> {
   return useSharedState<string[]>(STATE_KEYS.PIPELINE_GAMIFICATION_AWARDED, () => [])
 }
 
-/** The answer's data, failing with the catalog text on an error or an empty answer. */
+/** The `data` of the answer's envelope; an error answer or a body without one fails with the catalog text. */
 function requireData(answer: ApiResult<unknown>, failureKey: string): unknown {
-  if (answer.error || answer.data === null || answer.data === undefined) throw new Error(translate(`${ERRORS}.${failureKey}`))
-  return answer.data
+  const message = translate(`${ERRORS}.${failureKey}`)
+  throwIfError(answer.error, message)
+  return requireDataEnvelope(answer.data, message)
 }
 
 function underLoading<T>(operation: () => Promise<T>): Promise<T> {

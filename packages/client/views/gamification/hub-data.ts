@@ -1,6 +1,6 @@
 import type { ApiResult } from '~/core/api/api-result'
 import { useApiClient } from '~/core/api/client-instance'
-import { describeError } from '~/core/api/describe-error'
+import { requiredData, unwrapData } from '~/core/api/outcomes'
 import { asNumber, asText, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 import { normalizeProgress, type ProgressRecord } from './progress-record'
 
@@ -45,14 +45,8 @@ export function readMonthly(value: unknown): MonthlyFigures | undefined {
   return numbers(value, ['totalXP', 'levelsGained', 'achievementsUnlocked', 'challengesCompleted', 'actionsCount', 'streakDays'] as const)
 }
 
-function required(answer: ApiResult<unknown>, fallback: string): unknown {
-  if (answer.error) throw new Error(describeError(answer.error, fallback))
-  if (answer.data === null || answer.data === undefined) throw new Error(fallback)
-  return answer.data
-}
-
 function optional(answer: ApiResult<unknown>): unknown {
-  return answer.error ? undefined : answer.data
+  return answer.error ? undefined : unwrapData(answer.data)
 }
 
 function records(value: unknown): UnknownRecord[] {
@@ -69,13 +63,13 @@ export async function loadHubData(fallback: string): Promise<HubData> {
     api.weekly.get(),
     api.monthly.get(),
   ])
-  const progressRecord = normalizeProgress(required(progress, fallback))
+  const progressRecord = normalizeProgress(requiredData(progress, fallback))
   if (!progressRecord) throw new Error(fallback)
-  const achievementList = required(achievements, fallback)
-  const challengeAnswer = required(challenges, fallback)
+  const achievementList = requiredData(achievements, fallback)
+  const challengeAnswer = requiredData(challenges, fallback)
   return {
     progress: progressRecord,
-    achievements: records(isRecord(achievementList) ? achievementList.achievements : achievementList),
+    achievements: records(achievementList),
     challenges: records(isRecord(challengeAnswer) ? challengeAnswer.challenges : undefined),
     weekly: readWeekly(optional(weekly)),
     monthly: readMonthly(optional(monthly)),

@@ -180,7 +180,7 @@ export function normalizeJob(value: unknown, now: () => Date = () => new Date())
     gamingRelevance: asNumber(value.gamingRelevance),
     enrichment: normalizeEnrichment(value.enrichment),
     matchScore: percent(value.matchScore),
-    matchBreakdown: normalizeBreakdown(value.breakdown ?? value.matchBreakdown),
+    matchBreakdown: normalizeBreakdown(value.breakdown),
   }
   for (const [key, extra] of Object.entries(extras)) if (extra !== undefined) Object.assign(job, { [key]: extra })
   return job

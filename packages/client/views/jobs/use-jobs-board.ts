@@ -7,6 +7,7 @@ import { awardPipelineXp } from '~/views/gamification/gamification-store'
 import { firstResumeId, matchJobsToResume } from './ai-job-match'
 import { emptyJobFilters, filterJobs, hasSearchCriteria, JOBS_PAGE_SIZE } from './job-filters'
 import { fetchRecommendations, refreshJobs, useJobsStore } from './jobs-store'
+import { readRefreshReport } from './refresh-report'
 
 /** The board's local state: search text, filters, paging and the header actions. */
 export function useJobsBoard() {
@@ -41,7 +42,10 @@ export function useJobsBoard() {
   async function refresh(): Promise<void> {
     refreshing.value = true
     try {
-      await refreshJobs()
+      const report = readRefreshReport(await refreshJobs())
+      // An unreachable source does not fail the refresh; the user still hears of it.
+      if (report.failures.length) toast.warning(report.failures.join('\n'))
+      else if (report.summary) toast.info(report.summary)
       await rewardSearch()
     } catch (error) {
       toast.error(describeError(error, t('apiErrors.jobs.refreshFailed')))

@@ -17,12 +17,12 @@ const CHALLENGE = { id: 'save-3', name: 'Save three jobs', description: 'd', ico
 const api = useViewTests(() => {
   return {
     'GET /api/user/profile': { body: { name: 'Ada' } },
-    'GET /api/stats/dashboard': { body: STATS },
+    'GET /api/stats/dashboard': { body: { data: STATS } },
     'GET /api/gamification/progress': {
-      body: { xp: 175, level: 2, achievements: ['a'], currentStreak: 4, stats: { actionHistory: [{ action: 'job_saved', timestamp: new Date().toISOString() }] } },
+      body: { data: { xp: 175, level: 2, achievements: ['a'], currentStreak: 4, stats: { actionHistory: [{ action: 'job_saved', timestamp: new Date().toISOString() }] } } },
     },
-    'GET /api/gamification/challenges': { body: { challenges: [CHALLENGE] } },
-    'POST /api/gamification/challenges/save-3/complete': { body: { completed: true } },
+    'GET /api/gamification/challenges': { body: { data: { challenges: [CHALLENGE] } } },
+    'POST /api/gamification/challenges/save-3/complete': { body: { data: { completed: true } } },
   }
 })
 
@@ -48,7 +48,7 @@ describe('DashboardView', () => {
   it('claims the challenge, then reloads the snapshot', async () => {
     const { wrapper } = await dashboard()
     const claim = wrapper.find('button[aria-label="Claim reward for challenge Save three jobs"]')
-    api.routes['GET /api/gamification/challenges'] = { body: { challenges: [{ ...CHALLENGE, completed: true }] } }
+    api.routes['GET /api/gamification/challenges'] = { body: { data: { challenges: [{ ...CHALLENGE, completed: true }] } } }
     await claim.trigger('click')
     await settle()
     expect(api.sent).toContain('POST /api/gamification/challenges/save-3/complete')
@@ -68,7 +68,7 @@ describe('DashboardView', () => {
 
   it.each([
     ['a profile that is not a record', 'GET /api/user/profile', { body: ['Ada'] }, 'Failed to load user profile'],
-    ['a statistics answer without a metric', 'GET /api/stats/dashboard', { body: { ...STATS, skills: {} } }, 'Failed to load dashboard metrics'],
+    ['a statistics answer without a metric', 'GET /api/stats/dashboard', { body: { data: { ...STATS, skills: {} } } }, 'Failed to load dashboard metrics'],
     ['an error answer', 'GET /api/gamification/progress', { status: 500, body: { message: 'progress store is locked' } }, 'progress store is locked'],
   ])('fails the whole load on %s', async (_case, route, answer, message) => {
     api.routes[route] = answer
@@ -80,9 +80,9 @@ describe('DashboardView', () => {
   })
 
   it('shows the onboarding card for an empty workspace', async () => {
-    api.routes['GET /api/stats/dashboard'] = { body: { ...STATS, jobs: { saved: 0, applied: 0 }, resumes: { count: 0 }, coverLetters: { count: 0 }, interviews: { totalSessions: 0 } } }
-    api.routes['GET /api/gamification/challenges'] = { body: { challenges: [] } }
-    api.routes['GET /api/gamification/progress'] = { body: { xp: 0 } }
+    api.routes['GET /api/stats/dashboard'] = { body: { data: { ...STATS, jobs: { saved: 0, applied: 0 }, resumes: { count: 0 }, coverLetters: { count: 0 }, interviews: { totalSessions: 0 } } } }
+    api.routes['GET /api/gamification/challenges'] = { body: { data: { challenges: [] } } }
+    api.routes['GET /api/gamification/progress'] = { body: { data: { xp: 0 } } }
     const { wrapper } = await dashboard()
     expect(wrapper.find('[data-dashboard-card="onboarding"]').text()).toContain('Stand up your hiring workspace')
   })

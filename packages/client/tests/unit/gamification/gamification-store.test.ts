@@ -11,10 +11,10 @@ beforeEach(() => {
   clearSharedState()
   awardStatus = 200
   api = installFakeApi({
-    'GET /api/gamification/progress': { body: { xp: 15, level: 1 } },
-    'POST /api/gamification/award-xp': () => ({ status: awardStatus, body: awardStatus === 200 ? { xp: 15 } : { message: 'down' } }),
-    'GET /api/gamification/challenges': { body: { challenges: [] } },
-    'POST /api/gamification/challenges/c%201/complete': { body: { completed: true } },
+    'GET /api/gamification/progress': { body: { data: { xp: 15, level: 1 } } },
+    'POST /api/gamification/award-xp': () => ({ status: awardStatus, body: awardStatus === 200 ? { data: { xp: 15 } } : { message: 'down' } }),
+    'GET /api/gamification/challenges': { body: { data: { challenges: [] } } },
+    'POST /api/gamification/challenges/c%201/complete': { body: { data: { completed: true } } },
   })
 })
 
@@ -64,9 +64,14 @@ describe('gamification store', () => {
     expect(useGamificationStore().loading.value).toBe(false)
   })
 
+  it('fails on an answer outside the data envelope', async () => {
+    api.routes['GET /api/gamification/progress'] = { body: { xp: 15 } }
+    await expect(fetchProgress()).rejects.toThrow('Failed to fetch progress')
+  })
+
   it('keeps the last progress when the answer is not a record', async () => {
     await fetchProgress()
-    api.routes['GET /api/gamification/progress'] = { body: [1, 2] }
+    api.routes['GET /api/gamification/progress'] = { body: { data: [1, 2] } }
     expect((await fetchProgress())?.xp).toBe(15)
   })
 })

@@ -14,12 +14,12 @@ const ACHIEVEMENTS = [
 
 const api = useViewTests(() => {
   return {
-    'GET /api/gamification/progress': { body: { xp: 120, level: 2, currentStreak: 3, longestStreak: 5 } },
-    'GET /api/gamification/achievements': { body: ACHIEVEMENTS },
-    'GET /api/gamification/challenges': { body: { challenges: CHALLENGES } },
-    'GET /api/gamification/weekly': { body: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9, topCategory: 'job_search' } },
+    'GET /api/gamification/progress': { body: { data: { xp: 120, level: 2, currentStreak: 3, longestStreak: 5 } } },
+    'GET /api/gamification/achievements': { body: { data: ACHIEVEMENTS } },
+    'GET /api/gamification/challenges': { body: { data: { challenges: CHALLENGES } } },
+    'GET /api/gamification/weekly': { body: { data: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9, topCategory: 'job_search' } } },
     'GET /api/gamification/monthly': { status: 500, body: { message: 'not yet' } },
-    'POST /api/gamification/challenges/c1/complete': { body: { completed: true } },
+    'POST /api/gamification/challenges/c1/complete': { body: { data: { completed: true } } },
   }
 })
 
@@ -43,7 +43,7 @@ describe('GamificationView', () => {
   })
 
   it('shows the max-level text at level 10', async () => {
-    api.routes['GET /api/gamification/progress'] = { body: { xp: 6000, level: 10 } }
+    api.routes['GET /api/gamification/progress'] = { body: { data: { xp: 6000, level: 10 } } }
     const { wrapper } = await hub()
     expect(wrapper.find('[data-summary="xp"]').text()).toBe('6000 / 6000 XP')
     expect(wrapper.find('[data-summary="next"]').text()).toBe('Max level reached — every action still earns XP')
@@ -59,15 +59,15 @@ describe('GamificationView', () => {
   })
 
   it('ignores a weekly answer without a top category', async () => {
-    api.routes['GET /api/gamification/weekly'] = { body: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9 } }
+    api.routes['GET /api/gamification/weekly'] = { body: { data: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9 } } }
     const { wrapper } = await hub()
     expect(wrapper.find('[data-trend="week"]').text()).toContain('No weekly activity yet')
   })
 
   it('is empty without XP, achievements or challenges', async () => {
-    api.routes['GET /api/gamification/progress'] = { body: { xp: 0 } }
-    api.routes['GET /api/gamification/achievements'] = { body: [] }
-    api.routes['GET /api/gamification/challenges'] = { body: { challenges: [] } }
+    api.routes['GET /api/gamification/progress'] = { body: { data: { xp: 0 } } }
+    api.routes['GET /api/gamification/achievements'] = { body: { data: [] } }
+    api.routes['GET /api/gamification/challenges'] = { body: { data: { challenges: [] } } }
     const { wrapper } = await hub()
     expect(wrapper.text()).toContain('No progression data yet')
   })
@@ -77,7 +77,7 @@ describe('GamificationView', () => {
     const { wrapper } = await hub()
     expect(wrapper.find('[role="alert"]').text()).toContain('achievements offline')
     expect(toastMessages()).toEqual(['error: achievements offline'])
-    api.routes['GET /api/gamification/achievements'] = { body: ACHIEVEMENTS }
+    api.routes['GET /api/gamification/achievements'] = { body: { data: ACHIEVEMENTS } }
     await wrapper.find('button[aria-label="Retry loading gamification data"]').trigger('click')
     await settle()
     expect(wrapper.find('[data-summary="level"]').exists()).toBe(true)

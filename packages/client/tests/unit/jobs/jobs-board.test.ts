@@ -50,8 +50,8 @@ const api = useViewTests(() => {
   return {
     'GET /api/jobs': { body: { jobs: catalogue(25) } },
     'GET /api/jobs/recommendations': { body: { recommendations: [] } },
-    'POST /api/gamification/award-xp': { body: { xp: 15 } },
-    'GET /api/gamification/progress': { body: { xp: 15 } },
+    'POST /api/gamification/award-xp': { body: { data: { xp: 15 } } },
+    'GET /api/gamification/progress': { body: { data: { xp: 15 } } },
     'POST /api/jobs/refresh': { body: { added: 0 } },
   }
 })
@@ -123,12 +123,40 @@ describe('JobsView', () => {
     expect(api.sent).toContain('POST /api/gamification/award-xp')
   })
 
-  it('refreshes the feed, searches again and awards the search', async () => {
+  it('refreshes the feed, searches again, names the sources that failed and awards the search', async () => {
+    api.routes['POST /api/jobs/refresh'] = {
+      body: {
+        sources: [
+          { type: 'greenhouse', status: 'ok', fetched: 20 },
+          { type: 'lever', status: 'error', error: 'Lever company "nordic" could not be reached' },
+        ],
+        message: 'Fetched 20 jobs from 1 of 2 sources: 20 new, 0 updated.',
+      },
+    }
     const { wrapper } = await board()
     await wrapper.find('button[aria-label="Refresh job feed"]').trigger('click')
     await settle()
     expect(api.sent.filter((call) => call.startsWith('POST'))).toEqual(['POST /api/jobs/refresh', 'POST /api/gamification/award-xp'])
     expect(api.sent.filter((call) => call === 'GET /api/jobs')).toHaveLength(2)
+    expect(toastMessages()).toEqual(['warning: Lever company "nordic" could not be reached', 'success: Search progress recorded (+15 XP)'])
+  })
+
+  it('tells what the refresh did when every source answered', async () => {
+    api.routes['POST /api/jobs/refresh'] = { body: { sources: [{ status: 'ok' }], message: 'Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.' } }
+    const { wrapper } = await board()
+    await wrapper.find('button[aria-label="Refresh job feed"]').trigger('click')
+    await settle()
+    expect(toastMessages()[0]).toBe('info: Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.')
+  })
+
+  it('shows a refresh failure without leaving the board', async () => {
+    api.routes['POST /api/jobs/refresh'] = { status: 503, body: { message: 'No job source could be read' } }
+    const { wrapper } = await board()
+    await wrapper.find('button[aria-label="Refresh job feed"]').trigger('click')
+    await settle()
+    expect(toastMessages()).toEqual(['error: Failed to refresh jobs'])
+    expect(wrapper.find('button[aria-label="Refresh job feed"]').attributes('disabled')).toBeUndefined()
+    expect(wrapper.findAll('[data-job-card]')).toHaveLength(12)
   })
 
   it('stops the AI match without a resume and sends nothing', async () => {
