@@ -151,8 +151,9 @@ std::string html_to_text(std::string_view html) {
       skip_until = name == "script" ? "script" : "style";
       continue;
     }
-    if (!closing && name == "li") {
-      text += "\n• ";
+    if (name == "li") {
+      // The next item (or the list's end) breaks the line after this one.
+      if (!closing) text += "\n• ";
     } else if (breaks_line(name)) {
       text += '\n';
     } else if (name == "td" || name == "th") {
