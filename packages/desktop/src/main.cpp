@@ -18,10 +18,8 @@ int main() {
   auto system = desktop::platform::make_system();
 
   if (auto preflight = desktop::ensure_webview_runtime(*system); !preflight) {
-    desktop::report_startup_failure(
-        *system, *system, console, desktop::FailureKind::preflight,
-        desktop::compose_failure_message(desktop::FailureKind::preflight,
-                                         preflight.error().message));
+    desktop::report_startup_failure_cause(
+        *system, *system, console, desktop::FailureKind::preflight, preflight.error().message);
     return 0;
   }
 
@@ -44,9 +42,8 @@ int main() {
 
   auto app = desktop::app::build_app(std::move(spec), *system);
   if (!app) {
-    desktop::report_startup_failure(
-        *system, *system, console, desktop::FailureKind::builder,
-        desktop::compose_failure_message(desktop::FailureKind::builder, app.error().message));
+    desktop::report_startup_failure_cause(*system, *system, console, desktop::FailureKind::builder,
+                                          app.error().message);
     return 0;
   }
   return (*app)->run();

@@ -76,8 +76,8 @@ void write_bytes(std::ostream& out, const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i != 0 && i % kPerLine == 0) out << "\"\n    \"";
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    out << '\\' << static_cast<char>('0' + (byte >> 6)) << static_cast<char>('0' + ((byte >> 3) & 7))
-        << static_cast<char>('0' + (byte & 7));
+    out << '\\' << static_cast<char>('0' + (byte >> 6))
+        << static_cast<char>('0' + ((byte >> 3) & 7)) << static_cast<char>('0' + (byte & 7));
   }
   out << "\"";
 }

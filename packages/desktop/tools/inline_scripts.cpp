@@ -16,7 +16,9 @@ std::string lower(std::string_view text) {
   return result;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Walks the tag's attributes (name, optional "=" and a quoted or bare value) and
 // reports whether one of them is `src`.

@@ -13,10 +13,8 @@ int main() {
   const desktop::Console console{std::cout, std::cerr};
   auto system = desktop::platform::make_system();
   if (auto preflight = desktop::ensure_webview_runtime(*system); !preflight) {
-    desktop::report_startup_failure(
-        *system, *system, console, desktop::FailureKind::preflight,
-        desktop::compose_failure_message(desktop::FailureKind::preflight,
-                                         preflight.error().message));
+    desktop::report_startup_failure_cause(
+        *system, *system, console, desktop::FailureKind::preflight, preflight.error().message);
   }
   return 0;
 }

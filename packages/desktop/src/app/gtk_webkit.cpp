@@ -75,9 +75,9 @@ class GtkWebKitApp final : public App, public AppHandle {
       return fail("Unable to create the web view profile folder " + data_dir + ": " +
                   g_strerror(errno));
     }
-    data_manager_.reset(webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr));
+    data_manager_.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                        "base-cache-directory", cache_dir.c_str(),
+                                                        nullptr));
     // Cookies of the pages the window talks to survive restarts like the rest of the profile.
     const auto cookies = data_dir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(
@@ -133,8 +133,8 @@ class GtkWebKitApp final : public App, public AppHandle {
 
   void register_scheme() {
     const std::string scheme(shell::kScheme);
-    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), on_scheme_request,
-                                           this, nullptr);
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), on_scheme_request, this,
+                                           nullptr);
     auto* security = webkit_web_context_get_security_manager(context_.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

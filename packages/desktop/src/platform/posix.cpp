@@ -13,10 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/gtk_dialog.hpp"
-#include "platform/system.hpp"
+#include "platform/standard_clocks.hpp"
 #include "text/utf8.hpp"
 
 extern char** environ;
@@ -31,7 +30,9 @@ std::string os_error_text(int code) {
   return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
-std::unexpected<Error> os_error(int code) { return fail(os_error_text(code)); }
+std::unexpected<Error> os_error(int code) {
+  return fail(os_error_text(code));
+}
 
 ExitStatus decode_wait_status(int status) {
   if (WIFSIGNALED(status)) return ExitStatus{WTERMSIG(status), true};
@@ -121,16 +122,14 @@ Result<pid_t> spawn_process(const SpawnRequest& request, SpawnSetup& setup) {
   CStringArray argv;
   argv.add(program);
   for (const auto& arg : request.args) argv.add(arg);
-  CStringArray envp = request.environment ? environment_block(*request.environment)
-                                          : CStringArray{};
+  CStringArray envp =
+      request.environment ? environment_block(*request.environment) : CStringArray{};
   char** env = request.environment ? envp.data() : environ;
 
   pid_t pid = 0;
-  const int error = search_path
-                        ? posix_spawnp(&pid, program.c_str(), setup.actions(), nullptr,
-                                       argv.data(), env)
-                        : posix_spawn(&pid, program.c_str(), setup.actions(), nullptr,
-                                      argv.data(), env);
+  const int error =
+      search_path ? posix_spawnp(&pid, program.c_str(), setup.actions(), nullptr, argv.data(), env)
+                  : posix_spawn(&pid, program.c_str(), setup.actions(), nullptr, argv.data(), env);
   if (error != 0) return os_error(error);
   return pid;
 }
@@ -162,8 +161,8 @@ class PosixChild final : public ChildProcess {
   }
 
   Status kill() override {
-    if (status_) return fail("invalid argument: can't kill an exited process",
-                             ErrorKind::invalid_input);
+    if (status_)
+      return fail("invalid argument: can't kill an exited process", ErrorKind::invalid_input);
     if (::kill(pid_, SIGKILL) != 0) {
       const int error = errno;
       if (error == ESRCH) return fail(os_error_text(error), ErrorKind::invalid_input);
@@ -185,7 +184,7 @@ class PosixChild final : public ChildProcess {
   std::optional<ExitStatus> status_;
 };
 
-class PosixSystem final : public System {
+class PosixSystem final : public StandardClocks {
  public:
   MessageAnswer show(const DialogRequest& box) override { return show_gtk_system_message_box(box); }
 
@@ -292,20 +291,6 @@ class PosixSystem final : public System {
     return value != nullptr ? std::filesystem::path(value) : std::filesystem::path("/tmp");
   }
 
-  std::chrono::steady_clock::time_point monotonic_now() const override {
-    return std::chrono::steady_clock::now();
-  }
-
-  void sleep_for(std::chrono::milliseconds duration) override {
-    std::this_thread::sleep_for(duration);
-  }
-
-  std::int64_t unix_time_seconds() const override {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
-
   std::string_view target_os() const override { return "linux"; }
 
   std::string_view target_arch() const override {
@@ -319,11 +304,15 @@ class PosixSystem final : public System {
   }
 
   // WebKitGTK is linked into the executable, so it is present whenever the host runs.
-  bool webview_runtime_linked() const override { return true; }
+  bool webview_runtime_linked() const override {
+    return true;
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<System> make_system() { return std::make_unique<PosixSystem>(); }
+std::unique_ptr<System> make_system() {
+  return std::make_unique<PosixSystem>();
+}
 
 }  // namespace korvane::desktop::platform

@@ -31,8 +31,8 @@ struct SpawnRequest {
   std::filesystem::path program;
   std::vector<std::string> args{};
   std::optional<std::filesystem::path> working_dir = std::nullopt;  // inherited when empty
-  std::optional<Environment> environment = std::nullopt;  // inherited when empty
-  bool null_stdin = true;  // false: inherit the host's standard input
+  std::optional<Environment> environment = std::nullopt;            // inherited when empty
+  bool null_stdin = true;            // false: inherit the host's standard input
   bool hide_console_window = false;  // Windows CREATE_NO_WINDOW; no effect elsewhere
 };
 

@@ -3,23 +3,22 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
-#include "platform/system.hpp"
+#include "platform/standard_clocks.hpp"
 
 namespace korvane::desktop::platform {
 namespace {
 
 std::wstring widen(std::string_view text) {
   if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -51,7 +50,9 @@ std::string os_error_text(DWORD code) {
          std::to_string(static_cast<long>(code)) + ")";
 }
 
-std::unexpected<Error> last_error() { return fail(os_error_text(GetLastError())); }
+std::unexpected<Error> last_error() {
+  return fail(os_error_text(GetLastError()));
+}
 
 class UniqueHandle {
  public:
@@ -251,13 +252,14 @@ class WinsockSession {
   bool ready_ = false;
 };
 
-class Win32System final : public System {
+class Win32System final : public StandardClocks {
  public:
   MessageAnswer show(const DialogRequest& box) override {
     UINT type = MB_SETFOREGROUND | MB_TASKMODAL;
     type |= box.icon == MessageIcon::error ? MB_ICONERROR : MB_ICONWARNING;
     type |= box.buttons == MessageButtons::yes_no ? MB_YESNO : MB_OK;
-    const int answer = MessageBoxW(nullptr, widen(box.text).c_str(), widen(box.title).c_str(), type);
+    const int answer =
+        MessageBoxW(nullptr, widen(box.text).c_str(), widen(box.title).c_str(), type);
     if (answer == IDYES) return MessageAnswer::yes;
     if (answer == IDOK) return MessageAnswer::ok;
     return box.buttons == MessageButtons::yes_no ? MessageAnswer::no : MessageAnswer::ok;
@@ -403,20 +405,6 @@ class Win32System final : public System {
     return std::filesystem::path(buffer);
   }
 
-  std::chrono::steady_clock::time_point monotonic_now() const override {
-    return std::chrono::steady_clock::now();
-  }
-
-  void sleep_for(std::chrono::milliseconds duration) override {
-    std::this_thread::sleep_for(duration);
-  }
-
-  std::int64_t unix_time_seconds() const override {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
-
   std::string_view target_os() const override { return "windows"; }
   std::string_view target_arch() const override { return "x86_64"; }
   // WebView2 is installed separately and is looked up in the registry.
@@ -428,6 +416,8 @@ class Win32System final : public System {
 
 }  // namespace
 
-std::unique_ptr<System> make_system() { return std::make_unique<Win32System>(); }
+std::unique_ptr<System> make_system() {
+  return std::make_unique<Win32System>();
+}
 
 }  // namespace korvane::desktop::platform

@@ -14,10 +14,9 @@ std::string content_security_policy(std::span<const std::string_view> script_has
     script_src += hash;
     script_src += "'";
   }
-  const std::string connect_src = std::string("'self' ") + std::string(kApiOrigin) + " " +
-                                  std::string(kSocketOrigin) + " " +
-                                  std::string(kSchemeHttpsOrigin) + " " +
-                                  std::string(kWindowOrigin) + " ipc:";
+  const std::string connect_src =
+      std::string("'self' ") + std::string(kApiOrigin) + " " + std::string(kSocketOrigin) + " " +
+      std::string(kSchemeHttpsOrigin) + " " + std::string(kWindowOrigin) + " ipc:";
   return "default-src 'self'; connect-src " + connect_src + "; script-src " + script_src +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: asset: https:; "
          "font-src 'self' data:; media-src 'self' blob:";

@@ -25,8 +25,8 @@ std::filesystem::path unique_download_path(
   const auto stem = name.substr(0, dot);
   const auto extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
   for (int n = 1;; ++n) {
-    candidate = folder / (std::string(stem) + " (" + std::to_string(n) + ")" +
-                          std::string(extension));
+    candidate =
+        folder / (std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension));
     if (!exists(candidate)) return candidate;
   }
 }

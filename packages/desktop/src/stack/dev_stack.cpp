@@ -23,9 +23,8 @@ bool stack_is_running(platform::System& system, const StackAddress& address) {
          is_service_reachable(system, address.host, address.client_port);
 }
 
-Status launch_bootstrap(platform::System& system, ProcessManager& processes,
-                        const Console& console, const std::filesystem::path& root,
-                        const StackAddress& address) {
+Status launch_bootstrap(platform::System& system, ProcessManager& processes, const Console& console,
+                        const std::filesystem::path& root, const StackAddress& address) {
   console.print("Starting local stack from " + root.string());
   platform::Environment environment = system.environment();
   environment.emplace_back("PORT", std::to_string(address.port));
@@ -88,8 +87,8 @@ std::uint16_t read_port_env(const platform::System& system, std::string_view nam
   return parse_port(*value).value_or(fallback);
 }
 
-Status start_dev_stack(platform::System& system, ProcessManager& processes,
-                       const Console& console, const std::filesystem::path& build_source_dir) {
+Status start_dev_stack(platform::System& system, ProcessManager& processes, const Console& console,
+                       const std::filesystem::path& build_source_dir) {
   auto root = find_workspace_root(system, build_source_dir);
   if (!root) return std::unexpected(root.error());
   const StackAddress address{

@@ -247,14 +247,30 @@ class Parser {
       const char escape = peek();
       advance();
       switch (escape) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           auto code_point = parse_unicode_escape();
           if (!code_point) return std::unexpected(code_point.error());
@@ -271,8 +287,7 @@ class Parser {
 }  // namespace
 
 std::string describe(Position position) {
-  return " at line " + std::to_string(position.line) + " column " +
-         std::to_string(position.column);
+  return " at line " + std::to_string(position.line) + " column " + std::to_string(position.column);
 }
 
 const Value* Value::find(std::string_view key) const {
@@ -285,6 +300,8 @@ bool Value::is_integer_literal() const {
   return type == Type::number && text.find_first_of(".eE") == std::string::npos;
 }
 
-Result<Value> parse(std::string_view text) { return Parser(text).document(); }
+Result<Value> parse(std::string_view text) {
+  return Parser(text).document();
+}
 
 }  // namespace korvane::desktop::json

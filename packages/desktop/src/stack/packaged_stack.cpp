@@ -44,15 +44,14 @@ Result<ResolvedRuntime> resolve_runtime(const PackagedRuntimeManifest& manifest,
                 runtime.script_runner.string());
   }
   if (!entry_exists(runtime.scraper_dir)) {
-    return fail("Bundled desktop scraper runtime was not found at " +
-                runtime.scraper_dir.string());
+    return fail("Bundled desktop scraper runtime was not found at " + runtime.scraper_dir.string());
   }
   return runtime;
 }
 
 std::string ready_line(const PackagedRuntimeManifest& manifest) {
-  return "Korvane desktop host: bundled ui active, server on http://" + manifest.server_host +
-         ":" + std::to_string(manifest.server_port);
+  return "Korvane desktop host: bundled ui active, server on http://" + manifest.server_host + ":" +
+         std::to_string(manifest.server_port);
 }
 
 Status launch_server(platform::System& system, ProcessManager& processes, const Console& console,
@@ -76,8 +75,8 @@ Status launch_server(platform::System& system, ProcessManager& processes, const 
   });
   if (!child) return std::unexpected(child.error());
 
-  if (auto ready = wait_for_child_service(system, manifest.server_host, manifest.server_port,
-                                          **child);
+  if (auto ready =
+          wait_for_child_service(system, manifest.server_host, manifest.server_port, **child);
       !ready) {
     terminate_and_reap(**child, "Failed to stop startup child process", console);
     return ready;
@@ -122,8 +121,7 @@ Status start_packaged_stack(platform::System& system, ProcessManager& processes,
     return launch_server(system, processes, console, *manifest, runtime_dir);
   }
   // Someone else's server (an earlier run, another copy) is used but never stopped.
-  if (auto ready = wait_for_service(system, manifest->server_host, manifest->server_port);
-      !ready) {
+  if (auto ready = wait_for_service(system, manifest->server_host, manifest->server_port); !ready) {
     return ready;
   }
   console.print(ready_line(*manifest));
@@ -131,4 +129,3 @@ Status start_packaged_stack(platform::System& system, ProcessManager& processes,
 }
 
 }  // namespace korvane::desktop
-

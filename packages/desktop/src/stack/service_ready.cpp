@@ -34,8 +34,8 @@ Error timed_out(std::string_view host, std::uint16_t port) {
 // The shared loop: `after_miss` runs after every unsuccessful attempt and can end the
 // wait with an error.
 template <class AfterMiss>
-Status wait_until_reachable(platform::System& system, std::string_view host,
-                            std::uint16_t port, AfterMiss after_miss) {
+Status wait_until_reachable(platform::System& system, std::string_view host, std::uint16_t port,
+                            AfterMiss after_miss) {
   const auto deadline = system.monotonic_now() + kServiceWaitLimit;
   while (system.monotonic_now() < deadline) {
     if (is_service_reachable(system, host, port)) return {};
@@ -78,8 +78,8 @@ Status wait_for_service(platform::System& system, std::string_view host, std::ui
   return wait_until_reachable(system, host, port, [] { return Status{}; });
 }
 
-Status wait_for_child_service(platform::System& system, std::string_view host,
-                              std::uint16_t port, platform::ChildProcess& child) {
+Status wait_for_child_service(platform::System& system, std::string_view host, std::uint16_t port,
+                              platform::ChildProcess& child) {
   return wait_until_reachable(system, host, port, [&]() -> Status {
     auto ended = child.try_wait();
     if (!ended) return std::unexpected(ended.error());
@@ -90,8 +90,8 @@ Status wait_for_child_service(platform::System& system, std::string_view host,
 
 std::string child_exited_early_message(std::string_view host, std::uint16_t port,
                                        const platform::ExitStatus& status) {
-  std::string text = "Bundled desktop server exited before opening " + target_text(host, port) +
-                     " with ";
+  std::string text =
+      "Bundled desktop server exited before opening " + target_text(host, port) + " with ";
   if (status.by_signal) return text + "signal " + std::to_string(status.code);
   text += "status code " + std::to_string(status.code);
   for (const auto& hint : kExitHints) {

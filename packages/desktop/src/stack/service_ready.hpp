@@ -30,8 +30,8 @@ Status wait_for_service(platform::System& system, std::string_view host, std::ui
 
 // Like wait_for_service, but fails as soon as the started child has ended. The child is
 // only observed, never terminated here.
-Status wait_for_child_service(platform::System& system, std::string_view host,
-                              std::uint16_t port, platform::ChildProcess& child);
+Status wait_for_child_service(platform::System& system, std::string_view host, std::uint16_t port,
+                              platform::ChildProcess& child);
 
 std::string child_exited_early_message(std::string_view host, std::uint16_t port,
                                        const platform::ExitStatus& status);

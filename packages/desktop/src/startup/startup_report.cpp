@@ -50,4 +50,10 @@ void report_startup_failure(const platform::System& system, platform::Dialogs& d
   });
 }
 
+void report_startup_failure_cause(const platform::System& system, platform::Dialogs& dialogs,
+                                  const Console& console, FailureKind kind,
+                                  std::string_view cause) {
+  report_startup_failure(system, dialogs, console, kind, compose_failure_message(kind, cause));
+}
+
 }  // namespace korvane::desktop

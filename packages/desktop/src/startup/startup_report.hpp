@@ -32,4 +32,8 @@ void report_startup_failure(const platform::System& system, platform::Dialogs& d
                             const Console& console, FailureKind kind,
                             std::string_view failure_message);
 
+// report_startup_failure with the failure message composed from `cause`.
+void report_startup_failure_cause(const platform::System& system, platform::Dialogs& dialogs,
+                                  const Console& console, FailureKind kind, std::string_view cause);
+
 }  // namespace korvane::desktop

@@ -59,10 +59,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::string> query_registry_version(platform::System& system,
-                                                  std::string_view key) {
-  auto run = system.run_captured(
-      "reg", {"query", std::string(key) + std::string(kClientKey), "/v", "pv"});
+std::optional<std::string> query_registry_version(platform::System& system, std::string_view key) {
+  auto run =
+      system.run_captured("reg", {"query", std::string(key) + std::string(kClientKey), "/v", "pv"});
   if (!run || run->status.by_signal || run->status.code != 0) return std::nullopt;
   return find_registry_version(text::decode_utf8_lossy(run->standard_output));
 }
@@ -79,8 +78,8 @@ Result<std::filesystem::path> bootstrapper_path(platform::System& system) {
   auto manifest = read_runtime_manifest(system, manifest_path);
   if (!manifest) return std::unexpected(manifest.error());
   if (!manifest->webview_bootstrapper_executable) return fail(std::string(kMissingRuntime));
-  auto installer = resolve_runtime_path(manifest_path.parent_path(),
-                                        *manifest->webview_bootstrapper_executable);
+  auto installer =
+      resolve_runtime_path(manifest_path.parent_path(), *manifest->webview_bootstrapper_executable);
   if (!std::filesystem::exists(installer, error)) return fail(std::string(kMissingRuntime));
   return installer;
 }
@@ -128,8 +127,8 @@ Status ensure_webview_runtime(platform::System& system) {
     return fail("Microsoft Edge WebView2 Runtime installation was declined.");
   }
 
-  auto child = system.spawn(platform::SpawnRequest{
-      .program = *installer, .args = {"/install"}, .null_stdin = false});
+  auto child = system.spawn(
+      platform::SpawnRequest{.program = *installer, .args = {"/install"}, .null_stdin = false});
   if (!child) return std::unexpected(child.error());
   auto status = (*child)->wait();
   if (!status) return std::unexpected(status.error());

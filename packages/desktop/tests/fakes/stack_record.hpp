@@ -35,6 +35,8 @@ struct StackRecord {
   }
 };
 
-inline bool process_exists(int pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+inline bool process_exists(int pid) {
+  return pid > 0 && ::kill(pid, 0) == 0;
+}
 
 }  // namespace korvane::desktop

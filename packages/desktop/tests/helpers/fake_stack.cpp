@@ -55,8 +55,7 @@ void listen_on(const char* host, int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
-  ::inet_pton(AF_INET, std::strcmp(host, "localhost") == 0 ? "127.0.0.1" : host,
-              &address.sin_addr);
+  ::inet_pton(AF_INET, std::strcmp(host, "localhost") == 0 ? "127.0.0.1" : host, &address.sin_addr);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(fd, 16) != 0) {
     std::_Exit(70);
@@ -69,11 +68,13 @@ int main(int argc, char** argv) {
   if (const char* path = std::getenv("FAKE_STACK_RECORD")) record(path, argc, argv);
   if (const char* code = std::getenv("FAKE_STACK_EXIT")) return std::atoi(code);
   if (const char* signal = std::getenv("FAKE_STACK_SIGNAL")) ::raise(std::atoi(signal));
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env_or("FAKE_STACK_DELAY_MS", "0"))));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(std::atoi(env_or("FAKE_STACK_DELAY_MS", "0"))));
 
   const char* host = env_or("HOST", "127.0.0.1");
   listen_on(host, std::atoi(env_or("PORT", "3000")));
-  const bool dev = argc == 3 && std::strcmp(argv[1], "run") == 0 && std::strcmp(argv[2], "dev") == 0;
+  const bool dev =
+      argc == 3 && std::strcmp(argv[1], "run") == 0 && std::strcmp(argv[2], "dev") == 0;
   if (dev) listen_on(host, std::atoi(env_or("CLIENT_PORT", "3001")));
   for (;;) ::pause();
 }

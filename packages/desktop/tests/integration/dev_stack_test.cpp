@@ -42,10 +42,10 @@ TEST(DevStackLaunch, RunsTheBootstrapCommandInTheCheckoutAndWaitsForBothPorts) {
   EXPECT_EQ(bootstrap.env.at("HOST"), "127.0.0.1");
   EXPECT_EQ(bootstrap.env.at("PORT"), std::to_string(port));
   EXPECT_EQ(bootstrap.env.at("KOR_DISABLE_AUTH"), "true");
-  EXPECT_EQ(out.str(), "Starting local stack from " + root.string() +
-                           "\nKorvane desktop host: server on http://127.0.0.1:" +
-                           std::to_string(port) + ", ui on http://127.0.0.1:" +
-                           std::to_string(client_port) + "\n");
+  EXPECT_EQ(out.str(),
+            "Starting local stack from " + root.string() +
+                "\nKorvane desktop host: server on http://127.0.0.1:" + std::to_string(port) +
+                ", ui on http://127.0.0.1:" + std::to_string(client_port) + "\n");
 
   processes.stop();
   EXPECT_FALSE(process_exists(bootstrap.pid));

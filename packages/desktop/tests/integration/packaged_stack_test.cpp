@@ -10,8 +10,8 @@
 
 #include "fakes/network.hpp"
 #include "fakes/stack_record.hpp"
-#include "stack/service_ready.hpp"
 #include "fakes/temp_folder.hpp"
+#include "stack/service_ready.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -46,10 +46,9 @@ class PackagedLaunch : public ::testing::Test {
   void write_manifest(std::string_view server, std::string_view runner = "bin/korvane-runner",
                       std::string_view scrapers = "scrapers") {
     std::ofstream(runtime / "manifest.json")
-        << R"({"serverExecutable": ")" << server << R"(", "scriptRunnerExecutable": ")"
-        << runner << R"(", "scraperDir": ")" << scrapers
-        << R"(", "serverHost": "127.0.0.1", "serverPort": )" << port
-        << R"(, "corsOrigins": ["korvane://localhost", "http://127.0.0.1:3001"]})";
+        << R"({"serverExecutable": ")" << server << R"(", "scriptRunnerExecutable": ")" << runner
+        << R"(", "scraperDir": ")" << scrapers << R"(", "serverHost": "127.0.0.1", "serverPort": )"
+        << port << R"(, "corsOrigins": ["korvane://localhost", "http://127.0.0.1:3001"]})";
   }
 
   Status launch() {
@@ -65,8 +64,8 @@ TEST_F(PackagedLaunch, StartsTheServerWithItsEnvironmentAndTracksIt) {
   ::setenv("KOR_AUTH_SETUP_TOKEN", "setup-token", 1);
   ::setenv("KOR_SCRIPT_RUNNER_ENTRYPOINT_PATH", "inherited", 1);
   ASSERT_TRUE(launch()) << err.str();
-  EXPECT_EQ(out.str(), "Starting packaged desktop server from " + runtime.string() + "\n" +
-                           ready_line());
+  EXPECT_EQ(out.str(),
+            "Starting packaged desktop server from " + runtime.string() + "\n" + ready_line());
   const auto server = StackRecord::read(record);
   EXPECT_TRUE(process_exists(server.pid));
   EXPECT_TRUE(server.args.empty());

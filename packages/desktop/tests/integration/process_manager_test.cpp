@@ -25,7 +25,7 @@ class RealChildren : public ::testing::Test {
 
   // A fake-stack child that records itself and then runs until killed (or exits).
   std::pair<std::unique_ptr<platform::ChildProcess>, int> start(const std::string& name,
-                                                               platform::Environment extra = {}) {
+                                                                platform::Environment extra = {}) {
     const auto record = folder.path() / (name + ".txt");
     auto environment = system->environment();
     environment.emplace_back("FAKE_STACK_RECORD", record.string());

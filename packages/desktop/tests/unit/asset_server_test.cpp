@@ -22,9 +22,9 @@ std::string compress(std::string_view bytes) {
 
 // A small table shaped like the client build.
 struct Fixture {
-  std::array<std::string, 6> data{compress("<p>404</p>"), compress("svg"), compress("body{}"),
-                                  compress("export{}"), compress("<p>docs</p>"),
-                                  compress("<p>entry</p>")};
+  std::array<std::string, 6> data{compress("<p>404</p>"),  compress("svg"),
+                                  compress("body{}"),      compress("export{}"),
+                                  compress("<p>docs</p>"), compress("<p>entry</p>")};
   std::array<std::string_view, 2> hashes{"sha256-AAA=", "sha256-BBB="};
   std::array<EmbeddedAsset, 6> assets{{
       {"/404.html", data[0], 10, {}},
@@ -115,9 +115,12 @@ TEST(MediaTypes, ByExtension) {
     std::string path;
     std::string type;
   } cases[] = {
-      {"/index.html", "text/html; charset=utf-8"}, {"/a/b.mjs", "text/javascript; charset=utf-8"},
-      {"/x.woff2", "font/woff2"},                   {"/x.json", "application/json"},
-      {"/LICENSE", "application/octet-stream"},     {"/dir.v2/file", "application/octet-stream"},
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/a/b.mjs", "text/javascript; charset=utf-8"},
+      {"/x.woff2", "font/woff2"},
+      {"/x.json", "application/json"},
+      {"/LICENSE", "application/octet-stream"},
+      {"/dir.v2/file", "application/octet-stream"},
       {"/x.unknown", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(media_type_for(c.path), c.type) << c.path;

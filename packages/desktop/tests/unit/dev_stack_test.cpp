@@ -18,10 +18,22 @@ TEST(ReadPortEnv, AcceptsOnlyPlainUnsigned16BitNumbers) {
     std::optional<std::string> value;
     std::uint16_t port;
   } cases[] = {
-      {std::nullopt, 3000}, {"3005", 3005}, {"+3005", 3005}, {"0", 0},
-      {"65535", 65535},     {"065535", 65535}, {"65536", 3000}, {"abc", 3000},
-      {"", 3000},           {" 3005", 3000},   {"3005 ", 3000}, {"+", 3000},
-      {"-1", 3000},         {"-0", 3000},      {"++1", 3000},   {"30.5", 3000},
+      {std::nullopt, 3000},
+      {"3005", 3005},
+      {"+3005", 3005},
+      {"0", 0},
+      {"65535", 65535},
+      {"065535", 65535},
+      {"65536", 3000},
+      {"abc", 3000},
+      {"", 3000},
+      {" 3005", 3000},
+      {"3005 ", 3000},
+      {"+", 3000},
+      {"-1", 3000},
+      {"-0", 3000},
+      {"++1", 3000},
+      {"30.5", 3000},
       {"99999999999999999999", 3000},
   };
   for (const auto& c : cases) {
@@ -71,7 +83,8 @@ TEST_F(WorkspaceSearch, FallsBackToTheCurrentFolderButNotItsAncestors) {
   EXPECT_EQ(find_workspace_root(system, "/gone/packages/desktop/src").error().message,
             "Could not locate repository workspace root. Set KOR_WORKSPACE_ROOT to your "
             "checkout path.");
-  system.current = std::unexpected(Error{ErrorKind::other, "No such file or directory (os error 2)"});
+  system.current =
+      std::unexpected(Error{ErrorKind::other, "No such file or directory (os error 2)"});
   EXPECT_EQ(find_workspace_root(system, "/gone/packages/desktop/src").error().message,
             "No such file or directory (os error 2)");
 }
@@ -112,9 +125,9 @@ TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {
   EXPECT_EQ(env[env.size() - 3], (std::pair<std::string, std::string>{"PORT", "4000"}));
   EXPECT_EQ(env[env.size() - 2], (std::pair<std::string, std::string>{"HOST", "localhost"}));
   EXPECT_EQ(env[env.size() - 1], (std::pair<std::string, std::string>{"KOR_DISABLE_AUTH", "1"}));
-  EXPECT_NE(std::find(env.begin(), env.end(),
-                      std::pair<std::string, std::string>{"CLIENT_PORT", "4001"}),
-            env.end());
+  EXPECT_NE(
+      std::find(env.begin(), env.end(), std::pair<std::string, std::string>{"CLIENT_PORT", "4001"}),
+      env.end());
   EXPECT_EQ(out.str(), "Starting local stack from " + root.string() +
                            "\nKorvane desktop host: server on http://localhost:4000, ui on "
                            "http://localhost:4001\n");

@@ -16,10 +16,11 @@ TEST(InlineScripts, TakesBodiesOfScriptsWithoutSrc) {
 <script
   type="module">b()</script>
 </head></html>)";
-  EXPECT_EQ(inline_script_bodies(html),
-            (std::vector<std::string_view>{R"({"imports":{}})",
-                                           R"(window.__KORVANE_CONFIG__ = {"apiBase":"http://127.0.0.1:3000"})",
-                                           "a()", "b()"}));
+  EXPECT_EQ(
+      inline_script_bodies(html),
+      (std::vector<std::string_view>{
+          R"({"imports":{}})", R"(window.__KORVANE_CONFIG__ = {"apiBase":"http://127.0.0.1:3000"})",
+          "a()", "b()"}));
 }
 
 TEST(InlineScripts, HashIsTheCspSha256Source) {

@@ -29,8 +29,8 @@ class LocalStack : public ::testing::Test {
   }
 
   Status start(Result<std::filesystem::path> resource_dir) {
-    return start_local_stack(
-        LocalStackContext{system, window, processes, console, "/unused"}, resource_dir);
+    return start_local_stack(LocalStackContext{system, window, processes, console, "/unused"},
+                             resource_dir);
   }
   std::filesystem::path manifest() const { return folder.path() / "gen/runtime/manifest.json"; }
 };
@@ -67,8 +67,9 @@ TEST_F(LocalStack, AFailureIsReportedInTheWindowOnceAndReturned) {
       "folder\n\nWindows desktop releases are 64-bit only. If this machine is running 32-bit "
       "Windows, the app will not launch.";
   EXPECT_EQ(err.str(), std::string(message) + "\n");
-  EXPECT_EQ(window.dialogs[0].text, std::string(message) + "\n\nStartup log: " +
-                                        (logs.path() / "Korvane/logs/desktop-startup.log").string());
+  EXPECT_EQ(window.dialogs[0].text,
+            std::string(message) +
+                "\n\nStartup log: " + (logs.path() / "Korvane/logs/desktop-startup.log").string());
 }
 
 }  // namespace

@@ -88,8 +88,10 @@ TEST(WaitForChildService, ReportsAChildThatEndedBeforeItsPortOpened) {
     platform::ExitStatus status;
     std::string message;
   } cases[] = {
-      {{1, false}, "Bundled desktop server exited before opening 127.0.0.1:3000 with status code 1"},
-      {{0, false}, "Bundled desktop server exited before opening 127.0.0.1:3000 with status code 0"},
+      {{1, false},
+       "Bundled desktop server exited before opening 127.0.0.1:3000 with status code 1"},
+      {{0, false},
+       "Bundled desktop server exited before opening 127.0.0.1:3000 with status code 0"},
       {{static_cast<std::int32_t>(0xC000001DU), false},
        "Bundled desktop server exited before opening 127.0.0.1:3000 with status code -1073741795. "
        "Windows reported an illegal instruction while starting the bundled server."},
@@ -116,8 +118,8 @@ TEST(WaitForChildService, ReportsAChildThatEndedBeforeItsPortOpened) {
 TEST(WaitForChildService, AFailedExitQueryEndsTheWaitWithItsError) {
   FakeSystem system;
   auto record = std::make_shared<testing::FakeChild::Record>();
-  testing::FakeChild child({.poll_error = Error{ErrorKind::other, "Access is denied. (os error 5)"}},
-                           record);
+  testing::FakeChild child(
+      {.poll_error = Error{ErrorKind::other, "Access is denied. (os error 5)"}}, record);
   auto result = wait_for_child_service(system, "127.0.0.1", 3000, child);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "Access is denied. (os error 5)");

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "fakes/fake_system.hpp"
-#include "startup/startup_log.hpp"
 #include "fakes/temp_folder.hpp"
+#include "startup/startup_log.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -37,8 +37,9 @@ TEST(FailureMessage, ComposedPerKind) {
 
 TEST(FailureMessage, DialogTextNamesTheLogOnlyWhenOneWasWritten) {
   EXPECT_EQ(failure_dialog_text("msg", std::nullopt), "msg");
-  EXPECT_EQ(failure_dialog_text("msg", std::filesystem::path("/t/Korvane/logs/desktop-startup.log")),
-            "msg\n\nStartup log: /t/Korvane/logs/desktop-startup.log");
+  EXPECT_EQ(
+      failure_dialog_text("msg", std::filesystem::path("/t/Korvane/logs/desktop-startup.log")),
+      "msg\n\nStartup log: /t/Korvane/logs/desktop-startup.log");
 }
 
 TEST(StartupLog, PathFollowsLocalAppDataOrTheTemporaryFolder) {

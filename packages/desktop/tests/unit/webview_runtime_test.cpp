@@ -62,10 +62,10 @@ TEST(WebViewRuntime, ConsultsTheThreeKeysInOrderAndStopsAtTheFirstVersion) {
   EXPECT_TRUE(is_webview_runtime_installed(system));
   ASSERT_EQ(system.reg_runs.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(system.reg_runs[i], (std::vector<std::string>{
-                                      "reg", "query",
-                                      std::string(kKeyPrefixes[i]) + std::string(kClient), "/v",
-                                      "pv"}));
+    EXPECT_EQ(
+        system.reg_runs[i],
+        (std::vector<std::string>{
+            "reg", "query", std::string(kKeyPrefixes[i]) + std::string(kClient), "/v", "pv"}));
   }
 
   FakeSystem first;
@@ -206,8 +206,9 @@ TEST_F(EnsureWithBundledInstaller, MissingPiecesGiveTheMissingRuntimeMessage) {
 TEST_F(EnsureWithBundledInstaller, AnInvalidManifestIsRejectedEvenForUnusedKeys) {
   system.files[runtime / "manifest.json"] =
       R"({"webviewBootstrapperExecutable": "bin/MicrosoftEdgeWebview2Setup.exe"})";
-  EXPECT_EQ(cause(), "Unable to parse desktop runtime manifest: missing required key "
-                     "`serverExecutable`");
+  EXPECT_EQ(cause(),
+            "Unable to parse desktop runtime manifest: missing required key "
+            "`serverExecutable`");
 }
 
 TEST_F(EnsureWithBundledInstaller, ExecutablePathProblems) {
