@@ -89,7 +89,7 @@ int main() {
              config->runner_path.string());
   }
   AppContext app{*config, **database, **auth, settings,
-                 runs,    fetcher,   ai,    std::chrono::system_clock::now()};
+                 runs,    fetcher,    ai,     std::chrono::system_clock::now()};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);

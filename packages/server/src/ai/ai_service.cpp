@@ -42,8 +42,8 @@ Result<ProviderAccess> AiService::route(std::string_view purpose) {
   auto record = settings_.record();
   if (!record) return fail(record.error());
   const json& routing = (*record)["aiRouting"];
-  const json entry = routing.is_object() ? routing.value(std::string(purpose), json::object())
-                                         : json::object();
+  const json entry =
+      routing.is_object() ? routing.value(std::string(purpose), json::object()) : json::object();
   ProviderAccess access;
   access.provider = text_in(entry, "provider");
   if (!is_provider(access.provider)) access.provider = text_in(*record, "preferredProvider");

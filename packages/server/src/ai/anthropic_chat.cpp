@@ -8,14 +8,11 @@ namespace korvane::server {
 using nlohmann::json;
 
 ChatCall anthropic_chat_call(const ProviderAccess& access, const ChatRequest& request) {
-  std::string system;
+  const auto system = system_prompt_of(request);
   json messages = json::array();
   for (const auto& message : request.messages) {
-    if (message.role == "system") {
-      system += (system.empty() ? "" : "\n\n") + message.content;
-    } else {
-      messages.push_back({{"role", message.role}, {"content", message.content}});
-    }
+    if (message.role == "system") continue;
+    messages.push_back({{"role", message.role}, {"content", message.content}});
   }
   json body{{"model", access.model},
             {"max_tokens", request.max_tokens},

@@ -26,8 +26,8 @@ std::string provider_message(const std::string& body, const std::string& credent
   const auto parsed = json::parse(body, nullptr, false);
   std::string message;
   if (const auto* error = reply_fields::member(parsed, "error")) {
-    message = error->is_string() ? error->get<std::string>()
-                                 : reply_fields::text_at(*error, "message");
+    message =
+        error->is_string() ? error->get<std::string>() : reply_fields::text_at(*error, "message");
   }
   message = truncate_utf8(collapse_spaces(message), 200);
   if (!credential.empty()) {
@@ -41,6 +41,14 @@ std::string provider_message(const std::string& body, const std::string& credent
 }
 
 }  // namespace
+
+std::string system_prompt_of(const ChatRequest& request) {
+  std::string system;
+  for (const auto& message : request.messages) {
+    if (message.role == "system") system += (system.empty() ? "" : "\n\n") + message.content;
+  }
+  return system;
+}
 
 Result<ChatReply> complete_chat(const ProviderAccess& access, const ChatRequest& request,
                                 HttpFetcher& fetcher, std::chrono::milliseconds timeout) {

@@ -17,6 +17,10 @@ struct ChatCall {
   std::string body;
 };
 
+// The system messages of a request joined by empty lines, for the APIs that take the system
+// prompt apart from the conversation.
+std::string system_prompt_of(const ChatRequest& request);
+
 // The request and reply shapes of each provider family: OpenAI-compatible chat completions
 // (local Ollama or RamaLama, OpenAI, Hugging Face), Anthropic messages and Gemini
 // generateContent. A reply parser fails (invalid) when the answer holds no text.

@@ -32,9 +32,8 @@ class RecordedFetcher : public HttpFetcher {
   FetchResult outcome_;
 };
 
-const ChatRequest request{{{"system", "Be brief."}, {"user", "Hi"}, {"assistant", "Hello"}},
-                          0.5,
-                          64};
+const ChatRequest request{
+    {{"system", "Be brief."}, {"user", "Hi"}, {"assistant", "Hello"}}, 0.5, 64};
 
 TEST(ChatProviderTest, EachFamilyAsksInItsOwnShapeAndReadsItsReply) {
   static const struct {
@@ -77,8 +76,8 @@ TEST(ChatProviderTest, SystemPromptsAndRolesFollowEachApi) {
   EXPECT_EQ(gemini["contents"][1]["role"], "model");
   EXPECT_EQ(gemini["generationConfig"]["maxOutputTokens"], 64);
   // A local endpoint without a key sends no credential at all.
-  EXPECT_TRUE(openai_chat_call({"local", "http://localhost:11434/v1", "", "m"}, request)
-                  .headers.empty());
+  EXPECT_TRUE(
+      openai_chat_call({"local", "http://localhost:11434/v1", "", "m"}, request).headers.empty());
 }
 
 TEST(ChatProviderTest, FailuresNameTheProviderAndNeverTheKey) {
@@ -98,8 +97,8 @@ TEST(ChatProviderTest, FailuresNameTheProviderAndNeverTheKey) {
   };
   for (const auto& c : cases) {
     RecordedFetcher fetcher(c.outcome);
-    auto reply = complete_chat({"openai", "https://api.example/v1", "sk-secret", "gpt-4o"},
-                               request, fetcher, std::chrono::seconds(1));
+    auto reply = complete_chat({"openai", "https://api.example/v1", "sk-secret", "gpt-4o"}, request,
+                               fetcher, std::chrono::seconds(1));
     ASSERT_FALSE(reply) << c.message;
     EXPECT_EQ(reply.error().code(), Status::Code::unavailable);
     EXPECT_TRUE(reply.error().message().starts_with(c.message)) << reply.error().message();

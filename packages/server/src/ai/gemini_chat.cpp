@@ -8,13 +8,10 @@ namespace korvane::server {
 using nlohmann::json;
 
 ChatCall gemini_chat_call(const ProviderAccess& access, const ChatRequest& request) {
-  std::string system;
+  const auto system = system_prompt_of(request);
   json contents = json::array();
   for (const auto& message : request.messages) {
-    if (message.role == "system") {
-      system += (system.empty() ? "" : "\n\n") + message.content;
-      continue;
-    }
+    if (message.role == "system") continue;
     contents.push_back({{"role", message.role == "assistant" ? "model" : "user"},
                         {"parts", {{{"text", message.content}}}}});
   }

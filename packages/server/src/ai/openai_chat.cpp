@@ -16,12 +16,13 @@ ChatCall openai_chat_call(const ProviderAccess& access, const ChatRequest& reque
   if (!access.credential.empty()) {
     call.headers.emplace_back("Authorization", "Bearer " + access.credential);
   }
-  call.body = json{{"model", access.model},
-                   {"messages", std::move(messages)},
-                   {"temperature", request.temperature},
-                   {"max_tokens", request.max_tokens},
-                   {"stream", false}}
-                  .dump();
+  call.body = json{
+      {"model", access.model},
+      {"messages", std::move(messages)},
+      {"temperature", request.temperature},
+      {"max_tokens", request.max_tokens},
+      {"stream",
+       false}}.dump();
   return call;
 }
 

@@ -114,12 +114,12 @@ std::optional<SystemTime> parse_timestamp(std::string_view text) {
                                          std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  const auto seconds = std::chrono::sys_days(date).time_since_epoch() +
-                       std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                       std::chrono::seconds(second) - std::chrono::seconds(offset_seconds);
-  return SystemTime(std::chrono::duration_cast<SystemTime::duration>(seconds) +
-                    std::chrono::duration_cast<SystemTime::duration>(
-                        std::chrono::milliseconds(millis)));
+  const auto seconds = std::chrono::sys_days(date).time_since_epoch() + std::chrono::hours(hour) +
+                       std::chrono::minutes(minute) + std::chrono::seconds(second) -
+                       std::chrono::seconds(offset_seconds);
+  return SystemTime(
+      std::chrono::duration_cast<SystemTime::duration>(seconds) +
+      std::chrono::duration_cast<SystemTime::duration>(std::chrono::milliseconds(millis)));
 }
 
 std::optional<SystemTime> local_day_start(const std::string& date) {

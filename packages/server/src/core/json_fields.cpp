@@ -58,8 +58,7 @@ Result<std::optional<std::string>> JsonFields::text(std::string_view key,
   return text;
 }
 
-Result<std::string> JsonFields::required_text(std::string_view key,
-                                              std::size_t max_length) const {
+Result<std::string> JsonFields::required_text(std::string_view key, std::size_t max_length) const {
   auto value = text(key, max_length);
   if (!value) return fail(value.error());
   if (!*value || trim(**value).empty()) return fail(Status::invalid(path(key) + " is required"));

@@ -22,8 +22,8 @@ constexpr std::array<AchievementDefinition, 12> definitions{{
      "epic", 100, applications, 10},
     {"fresh-feed", "Feed Keeper", "Refresh the job feed from your sources.", "🔄", "progress",
      "common", 10, refreshes, 1},
-    {"ai-match", "AI Matchmaker", "Score jobs against your resume with AI.", "🤖", "skill", "rare",
-     30, jobs_matched, 1},
+    {"ai-match", "AI Matchmaker", "Score jobs against your resume with AI.", "🤖", "skill",
+     "rare", 30, jobs_matched, 1},
     {"first-challenge", "Challenge Accepted", "Complete a daily challenge.", "🎯", "progress",
      "common", 20, challenges_completed, 1},
     {"challenges-10", "Daily Devotee", "Complete 10 daily challenges.", "🏅", "progress", "rare",
@@ -33,8 +33,7 @@ constexpr std::array<AchievementDefinition, 12> definitions{{
     {"streak-7", "Week Warrior", "Stay active seven days in a row.", "⚡", "special", "rare", 75,
      streak, 7},
     {"level-5", "Rising Talent", "Reach level 5.", "⭐", "milestone", "epic", 100, level, 5},
-    {"level-10", "Studio Legend", "Reach level 10.", "👑", "milestone", "legendary", 250, level,
-     10},
+    {"level-10", "Studio Legend", "Reach level 10.", "👑", "milestone", "legendary", 250, level, 10},
 }};
 
 }  // namespace
@@ -115,8 +114,8 @@ ON CONFLICT (id) DO UPDATE SET unlocked_at = coalesce(unlocked_at, excluded.unlo
 }
 
 Result<json> achievements_answer(Connection& connection) {
-  auto statement = connection.prepare(
-      "SELECT id, unlocked_at FROM achievements WHERE unlocked_at IS NOT NULL");
+  auto statement =
+      connection.prepare("SELECT id, unlocked_at FROM achievements WHERE unlocked_at IS NOT NULL");
   if (!statement) return fail(statement.error());
   std::map<std::string, std::string> unlocked;
   while (true) {

@@ -58,9 +58,9 @@ Outcome unlock_achievements(Connection& connection, ProgressRow& progress, const
       if (std::ranges::find(*already, achievement.id) != already->end()) continue;
       if (metrics->value(achievement.metric) < achievement.threshold) continue;
       if (auto done = store_unlock(connection, achievement, now); !done) return done;
-      if (auto done = append_event(connection, actions::achievement_unlocked,
-                                   action_category::engagement, achievement.xp_reward,
-                                   std::string(achievement.id), now);
+      if (auto done =
+              append_event(connection, actions::achievement_unlocked, action_category::engagement,
+                           achievement.xp_reward, std::string(achievement.id), now);
           !done) {
         return done;
       }
@@ -81,8 +81,7 @@ std::int64_t current_streak(std::int64_t stored, const std::optional<std::string
   return *last_active == today || *last_active == add_days(today, -1) ? stored : 0;
 }
 
-Result<ActionOutcome> record_action(Connection& connection, const Action& action,
-                                    SystemTime now) {
+Result<ActionOutcome> record_action(Connection& connection, const Action& action, SystemTime now) {
   const std::string timestamp = iso8601(now);
   const std::string today = local_date(now);
   auto progress = load_progress_row(connection, timestamp);
@@ -102,8 +101,8 @@ Result<ActionOutcome> record_action(Connection& connection, const Action& action
   progress->longest = std::max(progress->longest, progress->streak);
   const auto xp_before = progress->xp;
   progress->xp += action.xp;
-  if (auto done = unlock_achievements(connection, *progress, timestamp,
-                                      outcome.unlocked_achievements);
+  if (auto done =
+          unlock_achievements(connection, *progress, timestamp, outcome.unlocked_achievements);
       !done) {
     return fail(done.error());
   }

@@ -55,8 +55,7 @@ struct ActionOutcome {
 // active calendar day after another) and unlocks the achievements it earns, each of which
 // adds its own reward and history entry. Call it inside the write transaction of the change
 // it records, so the history never tells of a change that was rolled back.
-Result<ActionOutcome> record_action(Connection& connection, const Action& action,
-                                    SystemTime now);
+Result<ActionOutcome> record_action(Connection& connection, const Action& action, SystemTime now);
 
 // Whether the history holds this action about this subject (any subject when none is given),
 // at or after `since` (an ISO-8601 UTC time) when that is given.

@@ -12,24 +12,78 @@ using nlohmann::json;
 
 // Slot 0: job search, slot 1: growth, slot 2: engagement.
 constexpr std::array<ChallengeTemplate, 10> templates{{
-    {"save-jobs", "Curate the Shortlist", "Save 2 jobs to your shortlist.", "🔖", "job_search",
-     30, 2, {"job_saved", ""}},
-    {"apply-job", "Send One Out", "Record an application to a job.", "📨", "job_search", 50, 1,
+    {"save-jobs",
+     "Curate the Shortlist",
+     "Save 2 jobs to your shortlist.",
+     "🔖",
+     "job_search",
+     30,
+     2,
+     {"job_saved", ""}},
+    {"apply-job",
+     "Send One Out",
+     "Record an application to a job.",
+     "📨",
+     "job_search",
+     50,
+     1,
      {"job_applied", ""}},
-    {"refresh-feed", "Fresh Leads", "Refresh the job feed from your sources.", "🔄", "job_search",
-     20, 1, {"jobs_refreshed", ""}},
-    {"focused-search", "Focused Search", "Search the job board with at least one filter.", "🔍",
-     "job_search", 15, 1, {"pipeline_job_search", ""}},
-    {"ai-match", "Let AI Match You", "Score jobs against your resume with AI.", "🤖",
-     "skill_building", 30, 1, {"jobs_matched", ""}},
-    {"profile-tune", "Tune Your Profile", "Update your profile.", "👤", "profile", 15, 1,
+    {"refresh-feed",
+     "Fresh Leads",
+     "Refresh the job feed from your sources.",
+     "🔄",
+     "job_search",
+     20,
+     1,
+     {"jobs_refreshed", ""}},
+    {"focused-search",
+     "Focused Search",
+     "Search the job board with at least one filter.",
+     "🔍",
+     "job_search",
+     15,
+     1,
+     {"pipeline_job_search", ""}},
+    {"ai-match",
+     "Let AI Match You",
+     "Score jobs against your resume with AI.",
+     "🤖",
+     "skill_building",
+     30,
+     1,
+     {"jobs_matched", ""}},
+    {"profile-tune",
+     "Tune Your Profile",
+     "Update your profile.",
+     "👤",
+     "profile",
+     15,
+     1,
      {"profile_updated", ""}},
-    {"resume-polish", "Polish Your Resume", "Save changes to a resume.", "📝", "profile", 25, 1,
+    {"resume-polish",
+     "Polish Your Resume",
+     "Save changes to a resume.",
+     "📝",
+     "profile",
+     25,
+     1,
      {"pipeline_resume_save", "resume_updated"}},
-    {"skill-analysis", "Know Your Strengths", "Run an AI skill analysis.", "🧠", "skill_building",
-     35, 1, {"skills_ai_analysis_completed", ""}},
+    {"skill-analysis",
+     "Know Your Strengths",
+     "Run an AI skill analysis.",
+     "🧠",
+     "skill_building",
+     35,
+     1,
+     {"skills_ai_analysis_completed", ""}},
     {"warm-up", "Warm-up", "Log 3 career actions today.", "✨", "engagement", 25, 3, {"*", ""}},
-    {"daily-momentum", "Daily Momentum", "Log 5 career actions today.", "⚡", "engagement", 40, 5,
+    {"daily-momentum",
+     "Daily Momentum",
+     "Log 5 career actions today.",
+     "⚡",
+     "engagement",
+     40,
+     5,
      {"*", ""}},
 }};
 constexpr std::array<std::span<const ChallengeTemplate>, 3> slots{
@@ -80,12 +134,12 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8, ?9, ?10)
 )sql");
     if (!statement) return fail(statement.error());
     const json data{{"date", day.date}, {"template", challenge->key}};
-    if (auto done = statement
-                        ->bind_all("daily-" + day.date + "-" + std::string(challenge->key),
-                                   challenge->name, challenge->description, challenge->icon,
-                                   challenge->category, challenge->xp_reward, challenge->goal,
-                                   day.to, data.dump(), now)
-                        .run();
+    if (auto done =
+            statement
+                ->bind_all("daily-" + day.date + "-" + std::string(challenge->key), challenge->name,
+                           challenge->description, challenge->icon, challenge->category,
+                           challenge->xp_reward, challenge->goal, day.to, data.dump(), now)
+                .run();
         !done) {
       return done;
     }
@@ -126,7 +180,7 @@ ORDER BY rowid
     entry.completed = !r.is_null(9);
     entry.date = r.optional_text(10).value_or("");
     entry.template_key = r.optional_text(11).value_or("");
-    entry.record = {{"id", r.text(0)},         {"name", r.text(1)},
+    entry.record = {{"id", r.text(0)},          {"name", r.text(1)},
                     {"description", r.text(2)}, {"icon", r.text(3)},
                     {"iconType", "emoji"},      {"category", r.text(4)},
                     {"xpReward", r.integer(5)}, {"goal", r.integer(6)},
@@ -193,13 +247,13 @@ Result<json> complete_challenge(Connection& connection, std::string_view id, Sys
   const auto goal = row.record["goal"].get<std::int64_t>();
   const auto progress = row.record["progress"].get<std::int64_t>();
   if (progress < goal) {
-    return fail(Status::conflict("This challenge is not ready to claim: " +
-                                 std::to_string(progress) + " of " + std::to_string(goal) +
-                                 " done"));
+    return fail(
+        Status::conflict("This challenge is not ready to claim: " + std::to_string(progress) +
+                         " of " + std::to_string(goal) + " done"));
   }
   const auto timestamp = iso8601(now);
-  auto statement = connection.prepare(
-      "UPDATE challenges SET completed_at = ?2, progress = goal WHERE id = ?1");
+  auto statement =
+      connection.prepare("UPDATE challenges SET completed_at = ?2, progress = goal WHERE id = ?1");
   if (!statement) return fail(statement.error());
   if (auto done = statement->bind_all(id, timestamp).run(); !done) return fail(done.error());
   const auto category = row.record["category"].get<std::string>();

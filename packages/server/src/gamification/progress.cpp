@@ -213,13 +213,14 @@ Result<json> monthly_answer(Connection& connection, SystemTime now) {
   if (!counts) return fail(counts.error());
   auto standing = read_standing(connection, today);
   if (!standing) return fail(standing.error());
-  auto achievements = connection.prepare(
-      "SELECT count(*) FROM achievements WHERE unlocked_at >= ?1");
+  auto achievements =
+      connection.prepare("SELECT count(*) FROM achievements WHERE unlocked_at >= ?1");
   if (!achievements) return fail(achievements.error());
   achievements->bind(1, since);
   if (auto row = achievements->step(); !row) return fail(row.error());
-  const auto levels_gained = level_for_xp(standing->xp).level -
-                             level_for_xp(std::max<std::int64_t>(0, standing->xp - counts->xp)).level;
+  const auto levels_gained =
+      level_for_xp(standing->xp).level -
+      level_for_xp(std::max<std::int64_t>(0, standing->xp - counts->xp)).level;
   return json{{"month", today.substr(0, 7)},
               {"totalXP", counts->xp},
               {"levelsGained", levels_gained},

@@ -22,8 +22,7 @@ constexpr std::array<XpRule, 6> rules{{
 }};
 
 Result<std::int64_t> current_xp(Connection& connection) {
-  auto statement =
-      connection.prepare("SELECT coalesce(max(xp), 0) FROM gamification_progress");
+  auto statement = connection.prepare("SELECT coalesce(max(xp), 0) FROM gamification_progress");
   if (!statement) return fail(statement.error());
   auto row = statement->step();
   if (!row) return fail(row.error());
@@ -46,13 +45,14 @@ Result<const XpRule*> validate_xp_award(const json& body) {
   for (const auto& candidate : rules) {
     if (candidate.reason == *reason) rule = &candidate;
   }
-  if (rule == nullptr) return fail(Status::invalid("reason " + *reason + " is not a known XP reason"));
+  if (rule == nullptr)
+    return fail(Status::invalid("reason " + *reason + " is not a known XP reason"));
   auto amount = fields.integer("amount", 1, 1000);
   if (!amount) return fail(amount.error());
   if (!*amount) return fail(Status::invalid("amount is required"));
   if (**amount != rule->amount) {
-    return fail(Status::invalid("amount for " + *reason + " must be " +
-                                std::to_string(rule->amount)));
+    return fail(
+        Status::invalid("amount for " + *reason + " must be " + std::to_string(rule->amount)));
   }
   return rule;
 }

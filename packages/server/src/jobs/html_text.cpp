@@ -48,8 +48,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> named_en
 // Tags whose end (or whose start, for <br> and <li>) breaks the line.
 bool breaks_line(std::string_view name) {
   static constexpr std::array<std::string_view, 16> blocks{
-      "p", "div", "br", "li", "ul", "ol", "h1", "h2", "h3", "h4", "h5", "h6", "tr", "table",
-      "section", "blockquote"};
+      "p",  "div", "br", "li", "ul", "ol",    "h1",      "h2",
+      "h3", "h4",  "h5", "h6", "tr", "table", "section", "blockquote"};
   for (auto block : blocks) {
     if (name == block) return true;
   }
@@ -140,9 +140,8 @@ std::string html_to_text(std::string_view html) {
     const bool closing = !tag.empty() && tag[0] == '/';
     const auto name_start = closing ? 1u : 0u;
     const auto name_end = tag.find_first_of(" \t\r\n/", name_start);
-    const std::string name = tag.substr(name_start, name_end == std::string::npos
-                                                        ? std::string::npos
-                                                        : name_end - name_start);
+    const std::string name = tag.substr(
+        name_start, name_end == std::string::npos ? std::string::npos : name_end - name_start);
     if (!skip_until.empty()) {
       if (closing && name == skip_until) skip_until = {};
       continue;

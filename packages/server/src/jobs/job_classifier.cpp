@@ -21,7 +21,8 @@ constexpr std::array<LevelRule, 6> level_rules{{
     {"principal", {"principal", "staff", "distinguished"}},
     {"senior", {"senior", "sr", "sr.", "lead", "expert"}},
     {"junior", {"junior", "jr", "jr.", "associate"}},
-    {"entry", {"entry", "entry-level", "graduate", "intern", "internship", "trainee", "apprentice"}},
+    {"entry",
+     {"entry", "entry-level", "graduate", "intern", "internship", "trainee", "apprentice"}},
     {"mid", {"mid", "mid-level", "intermediate"}},
 }};
 

@@ -54,8 +54,7 @@ TEST(JobClassifierTest, FindsPlacesPlatformsGenresAndTechnologies) {
   EXPECT_FALSE(traits.hybrid.has_value());  // hybrid in the description, not the place
   EXPECT_EQ(traits.platforms, (std::vector<std::string>{"PlayStation", "Xbox"}));
   EXPECT_EQ(traits.genres, std::vector<std::string>{"Shooter"});
-  EXPECT_EQ(traits.technologies,
-            (std::vector<std::string>{"Unreal Engine", "Perforce", "C++"}));
+  EXPECT_EQ(traits.technologies, (std::vector<std::string>{"Unreal Engine", "Perforce", "C++"}));
   EXPECT_EQ(traits.requirements, (std::vector<std::string>{"C++", "Unreal Engine"}));
   EXPECT_TRUE(classify_job(posting("Artist", "S", "Paris (Hybrid)"), default_job_taxonomy())
                   .hybrid.value_or(false));
@@ -71,8 +70,8 @@ TEST(JobClassifierTest, UsesTheStoredTaxonomyWithItsSynonymsAndOrder) {
          {{{"id", "b"}, {"studioType", "Indie"}, {"keyword", "ember"}, {"sortOrder", 2}},
           {{"id", "a"}, {"studioType", "AAA"}, {"keyword", "ember"}, {"sortOrder", 1}}}}}}};
   const auto taxonomy = job_taxonomy_from_settings(settings);
-  const auto traits =
-      classify_job(posting("Engineer", "Ember Games", "Oslo", "Nintendo titles in Godot"), taxonomy);
+  const auto traits = classify_job(
+      posting("Engineer", "Ember Games", "Oslo", "Nintendo titles in Godot"), taxonomy);
   EXPECT_EQ(traits.platforms, std::vector<std::string>{"Switch"});
   EXPECT_TRUE(traits.technologies.empty());
   EXPECT_EQ(traits.studio_type, "AAA");

@@ -66,12 +66,13 @@ ResumeFacts resume_facts(const std::string& name, const json& data) {
     text += "Location: " + place.get<std::string>() + "\n";
   }
   if (!skills.empty()) text += "Skills: " + joined(skills) + "\n";
-  for (const auto& role : member(data, "experience").is_array() ? member(data, "experience")
-                                                                : json::array()) {
+  for (const auto& role :
+       member(data, "experience").is_array() ? member(data, "experience") : json::array()) {
     std::vector<std::string> technologies;
     add_texts(technologies, member(role, "technologies"));
-    text += "Experience: " + (member(role, "title").is_string() ? role["title"].get<std::string>() : "") +
-            " at " + (member(role, "company").is_string() ? role["company"].get<std::string>() : "") +
+    text += "Experience: " +
+            (member(role, "title").is_string() ? role["title"].get<std::string>() : "") + " at " +
+            (member(role, "company").is_string() ? role["company"].get<std::string>() : "") +
             (technologies.empty() ? "" : " (" + joined(technologies) + ")") + "\n";
   }
   facts.text = truncate_utf8(text, resume_chars);
@@ -123,7 +124,8 @@ Result<Candidates> load_candidates(Connection& connection, const std::string& re
     if (record.contains("experienceLevel")) job["experienceLevel"] = record["experienceLevel"];
     if (record.contains("technologies")) job["technologies"] = record["technologies"];
     if (record.contains("description") && record["description"].is_string()) {
-      job["description"] = truncate_utf8(record["description"].get<std::string>(), description_chars);
+      job["description"] =
+          truncate_utf8(record["description"].get<std::string>(), description_chars);
     }
     candidates.jobs.push_back(std::move(job));
   }
@@ -148,8 +150,8 @@ Outcome store_matches(Connection& connection, const std::vector<JobMatch>& match
                        {"provider", reply.provider},
                        {"model", reply.model},
                        {"matchedAt", now}};
-    auto statement = connection.prepare(
-        "UPDATE jobs SET match_score = ?2, match_details = ?3 WHERE id = ?1");
+    auto statement =
+        connection.prepare("UPDATE jobs SET match_score = ?2, match_details = ?3 WHERE id = ?1");
     if (!statement) return fail(statement.error());
     if (auto done = statement->bind_all(match.job_id, match.score, details.dump()).run(); !done) {
       return done;
@@ -210,8 +212,8 @@ std::vector<JobMatch> parse_job_matches(std::string_view reply,
 
 Result<json> match_jobs(Database& database, AiService& ai, const std::string& resume_id,
                         SystemTime now) {
-  auto candidates = database.read(
-      [&](Connection& connection) { return load_candidates(connection, resume_id); });
+  auto candidates =
+      database.read([&](Connection& connection) { return load_candidates(connection, resume_id); });
   if (!candidates) return fail(candidates.error());
   if (candidates->ids.empty()) {
     return fail(Status::conflict("There are no jobs to match yet: refresh the job feed first"));

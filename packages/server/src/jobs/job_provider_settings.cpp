@@ -20,8 +20,8 @@ int clamped(const json& object, const char* key, int fallback, int min, int max)
   if (found == object.end() || !found->is_number()) return fallback;
   const double number = found->get<double>();
   if (!std::isfinite(number)) return fallback;
-  return static_cast<int>(std::clamp(std::round(number), static_cast<double>(min),
-                                     static_cast<double>(max)));
+  return static_cast<int>(
+      std::clamp(std::round(number), static_cast<double>(min), static_cast<double>(max)));
 }
 
 std::string text_or(const json& object, const char* key, std::string fallback) {
@@ -44,7 +44,7 @@ const json& list_at(const json& object, const char* key) {
 
 bool is_http_url(std::string_view text) {
   const auto lowered = to_lower(text);
-  const std::size_t start = lowered.starts_with("https://") ? 8
+  const std::size_t start = lowered.starts_with("https://")  ? 8
                             : lowered.starts_with("http://") ? 7
                                                              : 0;
   return start > 0 && text.size() > start && text.find_first_of(" \t\r\n") == std::string::npos &&
@@ -203,10 +203,12 @@ JobProviderSettings job_provider_settings(const json& stored_settings) {
 Result<json> validate_job_providers(const json& value, const std::string& path) {
   JsonFields fields(value, path);
   static constexpr std::array<std::string_view, 14> keys{
-      "providerTimeoutMs",      "companyBoardResultLimit", "gamingBoardResultLimit",
-      "unknownLocationLabel",   "unknownCompanyLabel",     "greenhouseApiBaseUrl",
-      "greenhouseMaxPages",     "greenhouseBoards",        "leverApiBaseUrl",
-      "leverMaxPages",          "leverCompanies",          "companyBoardApiTemplates",
+      "providerTimeoutMs",      "companyBoardResultLimit",
+      "gamingBoardResultLimit", "unknownLocationLabel",
+      "unknownCompanyLabel",    "greenhouseApiBaseUrl",
+      "greenhouseMaxPages",     "greenhouseBoards",
+      "leverApiBaseUrl",        "leverMaxPages",
+      "leverCompanies",         "companyBoardApiTemplates",
       "companyBoards",          "gamingPortals"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
@@ -214,8 +216,10 @@ Result<json> validate_job_providers(const json& value, const std::string& path) 
     const char* key;
     std::int64_t min;
     std::int64_t max;
-  } numbers[] = {{"providerTimeoutMs", 100, 60000},   {"companyBoardResultLimit", 1, 200},
-                 {"gamingBoardResultLimit", 1, 200}, {"greenhouseMaxPages", 1, 20},
+  } numbers[] = {{"providerTimeoutMs", 100, 60000},
+                 {"companyBoardResultLimit", 1, 200},
+                 {"gamingBoardResultLimit", 1, 200},
+                 {"greenhouseMaxPages", 1, 20},
                  {"leverMaxPages", 1, 20}};
   for (const auto& number : numbers) {
     auto checked = fields.integer(number.key, number.min, number.max);

@@ -14,7 +14,7 @@ namespace korvane::server {
 
 // The applicant-tracking systems whose public company boards a refresh reads.
 inline constexpr std::array<std::string_view, 8> board_types{
-    "greenhouse", "lever",         "recruitee",  "workable",
+    "greenhouse", "lever",           "recruitee",  "workable",
     "ashby",      "smartrecruiters", "teamtailor", "workday"};
 
 struct GreenhouseBoard {

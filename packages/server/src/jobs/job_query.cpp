@@ -26,8 +26,7 @@ Result<std::int64_t> whole_number(std::string_view name, std::string_view value,
                                   std::int64_t max) {
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || number < min ||
-      number > max) {
+  if (error != std::errc() || end != value.data() + value.size() || number < min || number > max) {
     return fail(Status::invalid(std::string(name) + " must be a whole number from " +
                                 std::to_string(min) + " to " + std::to_string(max)));
   }

@@ -48,16 +48,21 @@ Outcome add_column_values(Connection& connection, std::string_view sql,
 }
 
 int level_rank(const std::string& level) {
-  static constexpr std::array<std::pair<std::string_view, int>, 7> ranks{
-      {{"entry", 0}, {"junior", 1}, {"mid", 2}, {"senior", 3}, {"lead", 3}, {"principal", 4},
-       {"director", 5}}};
+  static constexpr std::array<std::pair<std::string_view, int>, 7> ranks{{{"entry", 0},
+                                                                          {"junior", 1},
+                                                                          {"mid", 2},
+                                                                          {"senior", 3},
+                                                                          {"lead", 3},
+                                                                          {"principal", 4},
+                                                                          {"director", 5}}};
   for (const auto& [name, rank] : ranks) {
     if (name == level) return rank;
   }
   return -1;
 }
 
-int experience_fit(const std::optional<std::string>& wanted, const std::optional<std::string>& job) {
+int experience_fit(const std::optional<std::string>& wanted,
+                   const std::optional<std::string>& job) {
   if (!wanted || !job) return 60;
   const int a = level_rank(*wanted);
   const int b = level_rank(*job);
@@ -116,7 +121,8 @@ Result<CandidateProfile> load_candidate_profile(Connection& connection) {
   const json goals = profile.value("careerGoals", json::object());
   add_all(candidate.locations, goals, "preferredLocations");
   add_all(candidate.roles, goals, "desiredRoles");
-  if (auto preference = text_at(goals, "remotePreference")) candidate.remote_preference = *preference;
+  if (auto preference = text_at(goals, "remotePreference"))
+    candidate.remote_preference = *preference;
   if (auto role = text_at(profile, "currentRole")) add_lowered(candidate.roles, *role);
   if (auto done = add_column_values(connection,
                                     "SELECT transferable_skill FROM skill_mappings "
@@ -132,10 +138,11 @@ Result<CandidateProfile> load_candidate_profile(Connection& connection) {
       !done) {
     return fail(done.error());
   }
-  if (auto done = add_column_values(connection,
-                                    "SELECT t.value FROM saved_jobs s JOIN jobs j ON j.id = s.job_id, "
-                                    "json_each(j.data, '$.technologies') t ORDER BY s.saved_at",
-                                    candidate.saved_technologies);
+  if (auto done =
+          add_column_values(connection,
+                            "SELECT t.value FROM saved_jobs s JOIN jobs j ON j.id = s.job_id, "
+                            "json_each(j.data, '$.technologies') t ORDER BY s.saved_at",
+                            candidate.saved_technologies);
       !done) {
     return fail(done.error());
   }
@@ -150,17 +157,19 @@ JobScore score_job(const CandidateProfile& candidate, const JobFacts& job) {
     const auto matched = std::ranges::count_if(
         candidate.skills, [&](const std::string& skill) { return contains_term(job.text, skill); });
     const auto wanted = std::min<std::size_t>(candidate.skills.size(), 5);
-    score.skills = static_cast<int>(
-        std::min(100.0, std::round(100.0 * static_cast<double>(matched) / static_cast<double>(wanted))));
+    score.skills = static_cast<int>(std::min(
+        100.0, std::round(100.0 * static_cast<double>(matched) / static_cast<double>(wanted))));
   }
   score.experience = experience_fit(candidate.experience_level, job.experience_level);
   score.location = location_fit(candidate, job);
   int bonus = 0;
-  if (std::ranges::any_of(candidate.roles,
-                          [&](const std::string& role) { return contains_term(job.title, role); })) {
+  if (std::ranges::any_of(candidate.roles, [&](const std::string& role) {
+        return contains_term(job.title, role);
+      })) {
     bonus += 10;
   }
-  if (std::ranges::find(candidate.saved_companies, job.company) != candidate.saved_companies.end()) {
+  if (std::ranges::find(candidate.saved_companies, job.company) !=
+      candidate.saved_companies.end()) {
     bonus += 5;
   }
   if (std::ranges::any_of(candidate.saved_technologies, [&](const std::string& technology) {
@@ -168,10 +177,10 @@ JobScore score_job(const CandidateProfile& candidate, const JobFacts& job) {
       })) {
     bonus += 5;
   }
-  score.score = std::min(
-      100, static_cast<int>(std::round(0.5 * score.skills + 0.25 * score.experience +
-                                       0.25 * score.location)) +
-               bonus);
+  score.score =
+      std::min(100, static_cast<int>(std::round(0.5 * score.skills + 0.25 * score.experience +
+                                                0.25 * score.location)) +
+                        bonus);
   return score;
 }
 
@@ -185,8 +194,8 @@ Result<std::vector<JobScore>> rank_jobs(Connection& connection, const CandidateP
     if (!row) return fail(row.error());
     if (!*row) break;
     const auto& r = *statement;
-    const JobFacts facts{r.text(0), r.text(1), r.text(2), r.text(3), r.integer(4) != 0,
-                         r.optional_text(5), r.text(6)};
+    const JobFacts facts{r.text(0),         r.text(1),          r.text(2), r.text(3),
+                         r.integer(4) != 0, r.optional_text(5), r.text(6)};
     scores.push_back(score_job(candidate, facts));
   }
   // Rows come newest first; a stable sort keeps that order among equal scores.

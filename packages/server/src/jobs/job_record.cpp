@@ -22,8 +22,7 @@ std::string make_job_id(std::string_view source, std::string_view board,
   std::string id = slugify(source) + "-" + slugify(board) + "-" + slugify(external_id);
   if (id.size() <= 96) return id;
   return slugify(source) + "-" +
-         sha256_hex(std::string(source) + "/" + std::string(board) + "/" +
-                    std::string(external_id))
+         sha256_hex(std::string(source) + "/" + std::string(board) + "/" + std::string(external_id))
              .substr(0, 24);
 }
 
@@ -46,12 +45,9 @@ StoredJob stored_job(const JobPosting& posting, const JobTraits& traits) {
   for (const auto& role : traits.roles) {
     if (std::find(tags.begin(), tags.end(), role) == tags.end()) tags.push_back(role);
   }
-  job.data = {{"description", posting.description},
-              {"requirements", traits.requirements},
-              {"technologies", traits.technologies},
-              {"tags", std::move(tags)},
-              {"platforms", traits.platforms},
-              {"gameGenres", traits.genres}};
+  job.data = {{"description", posting.description},  {"requirements", traits.requirements},
+              {"technologies", traits.technologies}, {"tags", std::move(tags)},
+              {"platforms", traits.platforms},       {"gameGenres", traits.genres}};
   if (traits.hybrid) job.data["hybrid"] = *traits.hybrid;
   if (posting.salary) job.data["salary"] = *posting.salary;
   if (posting.application_url) job.data["applicationUrl"] = *posting.application_url;

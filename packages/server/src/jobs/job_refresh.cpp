@@ -83,8 +83,8 @@ std::vector<SourceRequest> plan_sources(const JobProviderSettings& settings) {
   for (const auto& board : settings.company_boards) {
     auto request = base(board.type, board.token, board.name);
     const auto found = settings.templates.find(board.type);
-    request.url = replace_token(found == settings.templates.end() ? "" : found->second,
-                               board.token);
+    request.url =
+        replace_token(found == settings.templates.end() ? "" : found->second, board.token);
     request.max_pages = company_board_max_pages;
     sources.push_back(std::move(request));
   }
@@ -175,9 +175,8 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
                 {"duplicates", duplicates},
                 {"studiosCreated", *studios},
                 {"message", "Fetched " + std::to_string(fetched) + " jobs from " +
-                                std::to_string(answered) + " of " +
-                                std::to_string(sources.size()) + " sources: " +
-                                std::to_string(counts->inserted) + " new, " +
+                                std::to_string(answered) + " of " + std::to_string(sources.size()) +
+                                " sources: " + std::to_string(counts->inserted) + " new, " +
                                 std::to_string(counts->updated) + " updated."}};
   });
 }

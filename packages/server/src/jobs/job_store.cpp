@@ -6,6 +6,7 @@
 
 #include "core/crypto.hpp"
 #include "storage/database.hpp"
+#include "storage/json_rows.hpp"
 
 namespace korvane::server {
 namespace {
@@ -27,7 +28,7 @@ WHERE (?1 IS NULL OR instr(lower(j.title), ?1) OR instr(lower(j.company), ?1)
 ORDER BY j.posted_date DESC, j.id
 LIMIT ?9 OFFSET ?10
 )sql",
-                                              job_record_sql);
+                                             job_record_sql);
   return sql;
 }
 
@@ -38,9 +39,9 @@ const std::string& find_sql() {
 }
 
 const std::string& records_sql() {
-  static const std::string sql = fmt::format(
-      "SELECT j.id, {} FROM jobs j WHERE j.id IN (SELECT value FROM json_each(?1))",
-      job_record_sql);
+  static const std::string sql =
+      fmt::format("SELECT j.id, {} FROM jobs j WHERE j.id IN (SELECT value FROM json_each(?1))",
+                  job_record_sql);
   return sql;
 }
 
@@ -49,7 +50,7 @@ const std::string& saved_sql() {
 SELECT s.job_id, s.notes, s.saved_at, {} FROM saved_jobs s JOIN jobs j ON j.id = s.job_id
 ORDER BY s.saved_at DESC, s.job_id
 )sql",
-                                              job_record_sql);
+                                             job_record_sql);
   return sql;
 }
 
@@ -60,7 +61,7 @@ SELECT a.id, a.job_id, a.status, a.notes, a.applied_at, a.updated_at,
 FROM job_applications a LEFT JOIN jobs j ON j.id = a.job_id
 ORDER BY a.applied_at DESC, a.id
 )sql",
-                                              job_record_sql);
+                                             job_record_sql);
   return sql;
 }
 
@@ -124,13 +125,7 @@ Result<std::string> list_jobs_answer(Connection& connection, const JobQuery& que
 }
 
 Result<std::optional<json>> find_job(Connection& connection, std::string_view id) {
-  auto statement = connection.prepare(find_sql());
-  if (!statement) return fail(statement.error());
-  statement->bind(1, id);
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::nullopt;
-  return json::parse(statement->text(0));
+  return json_by_id(connection, find_sql(), id);
 }
 
 Result<json> job_records(Connection& connection, const std::vector<std::string>& ids) {
@@ -204,7 +199,9 @@ Result<json> applications_answer(Connection& connection) {
     if (!row) return fail(row.error());
     if (!*row) return applications;
     const auto& r = *statement;
-    const auto text_or_null = [&](int column) { return r.is_null(column) ? json() : json(r.text(column)); };
+    const auto text_or_null = [&](int column) {
+      return r.is_null(column) ? json() : json(r.text(column));
+    };
     applications.push_back({{"id", r.text(0)},
                             {"jobId", text_or_null(1)},
                             {"status", r.text(2)},
@@ -215,13 +212,12 @@ Result<json> applications_answer(Connection& connection) {
   }
 }
 
-Result<json> apply_to_job(Connection& connection, std::string_view job_id,
-                          const std::string& notes, const std::string& now) {
+Result<json> apply_to_job(Connection& connection, std::string_view job_id, const std::string& notes,
+                          const std::string& now) {
   auto job = find_job(connection, job_id);
   if (!job) return fail(job.error());
   if (!*job) return fail(Status::not_found("Job not found"));
-  auto applied =
-      exists(connection, "SELECT 1 FROM job_applications WHERE job_id = ?1", job_id);
+  auto applied = exists(connection, "SELECT 1 FROM job_applications WHERE job_id = ?1", job_id);
   if (!applied) return fail(applied.error());
   if (*applied) {
     return fail(Status::conflict("An application to this job is already recorded"));
@@ -235,7 +231,7 @@ Result<json> apply_to_job(Connection& connection, std::string_view job_id,
   if (auto done = statement->bind_all(id, job_id, notes, data.dump(), now).run(); !done) {
     return fail(done.error());
   }
-  return json{{"id", id},        {"jobId", job_id}, {"status", "applied"}, {"notes", notes},
+  return json{{"id", id},         {"jobId", job_id},  {"status", "applied"}, {"notes", notes},
               {"appliedAt", now}, {"updatedAt", now}, {"job", **job}};
 }
 

@@ -50,9 +50,9 @@ Result<nlohmann::json> apply_to_job(Connection& connection, std::string_view job
 
 struct UpsertCounts {
   int inserted = 0;
-  int updated = 0;    // known job whose content changed
-  int unchanged = 0;  // known job, same content
-  int duplicates = 0; // same content as another source's job, left out
+  int updated = 0;     // known job whose content changed
+  int unchanged = 0;   // known job, same content
+  int duplicates = 0;  // same content as another source's job, left out
 };
 
 // Inserts new jobs and updates known ones (by id, or by content hash when another board

@@ -23,8 +23,8 @@ StoredJob job(std::string id, std::string description, std::optional<std::string
 
 UpsertCounts upsert(TestDatabase& database, const std::vector<StoredJob>& jobs,
                     const std::string& now) {
-  auto counts = database->write(
-      [&](Connection& connection) { return upsert_jobs(connection, jobs, now); });
+  auto counts =
+      database->write([&](Connection& connection) { return upsert_jobs(connection, jobs, now); });
   EXPECT_TRUE(counts.has_value());
   return counts.value_or(UpsertCounts{});
 }
@@ -40,14 +40,14 @@ TEST(JobStoreTest, UpsertsInPlaceAndKeepsWhatTheWorkspaceAdded) {
   )sql");
 
   // The same posting from another board, the same posting again, then a changed one.
-  auto second = upsert(database,
-                       {job("lever-9", "Build  COMBAT", "2030-02-01"),
-                        job("gh-1", "Build combat", std::nullopt)},
-                       "2030-01-02");
+  auto second = upsert(
+      database,
+      {job("lever-9", "Build  COMBAT", "2030-02-01"), job("gh-1", "Build combat", std::nullopt)},
+      "2030-01-02");
   EXPECT_EQ(second.duplicates, 1);
   EXPECT_EQ(second.unchanged, 1);
-  auto third = upsert(database, {job("gh-1", "Build combat and traversal", std::nullopt)},
-                      "2030-01-03");
+  auto third =
+      upsert(database, {job("gh-1", "Build combat and traversal", std::nullopt)}, "2030-01-03");
   EXPECT_EQ(third.updated, 1);
 
   EXPECT_EQ(database.count("SELECT count(*) FROM jobs"), 1);

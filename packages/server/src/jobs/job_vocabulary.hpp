@@ -13,9 +13,8 @@ inline constexpr std::array<std::string_view, 7> job_studio_types{
 inline constexpr std::array<std::string_view, 10> job_platforms{
     "PC", "Console", "Mobile", "VR", "AR", "Web", "Switch", "PlayStation", "Xbox", "Steam"};
 inline constexpr std::array<std::string_view, 21> job_genres{
-    "Action",        "RPG",       "Strategy", "Puzzle",    "Simulation", "Sports",  "Racing",
-    "Shooter",       "Platformer", "Horror",  "MMORPG",    "MOBA",       "Battle Royale",
-    "Roguelike",     "Sandbox",   "Adventure", "Fighting", "Survival",   "Card Game", "Casual",
-    "Indie"};
+    "Action",  "RPG",        "Strategy", "Puzzle",   "Simulation", "Sports",        "Racing",
+    "Shooter", "Platformer", "Horror",   "MMORPG",   "MOBA",       "Battle Royale", "Roguelike",
+    "Sandbox", "Adventure",  "Fighting", "Survival", "Card Game",  "Casual",        "Indie"};
 
 }  // namespace korvane::server

@@ -31,8 +31,7 @@ void add_ai_routes(Router& router, AppContext& app) {
          if (auto known = fields.only(keys); !known) return fail(known.error());
          auto resume_id = fields.required_text("resumeId", 200);
          if (!resume_id) return fail(resume_id.error());
-         return json_answer(
-             match_jobs(database, ai, *resume_id, std::chrono::system_clock::now()));
+         return json_answer(match_jobs(database, ai, *resume_id, std::chrono::system_clock::now()));
        }});
 }
 

@@ -19,6 +19,17 @@ Router build_router(AppContext& app) {
   return router;
 }
 
+RouteDoc documented(std::string tag, std::string summary, std::string operation_id,
+                    std::string description, std::optional<nlohmann::json> body_example) {
+  const bool body_required = body_example.has_value();
+  return {.tag = std::move(tag),
+          .summary = std::move(summary),
+          .operation_id = std::move(operation_id),
+          .description = std::move(description),
+          .body_example = std::move(body_example),
+          .body_required = body_required};
+}
+
 Result<HttpResponse> json_answer(Result<nlohmann::json> result) {
   if (!result) return fail(result.error());
   return json_response(*result);

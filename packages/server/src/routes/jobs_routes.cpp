@@ -23,12 +23,8 @@ constexpr std::size_t max_id = 200;
 
 RouteDoc jobs_doc(std::string summary, std::string operation_id, std::string description,
                   std::optional<json> body_example = std::nullopt) {
-  return {.tag = "Jobs",
-          .summary = std::move(summary),
-          .operation_id = std::move(operation_id),
-          .description = std::move(description),
-          .body_example = std::move(body_example),
-          .body_required = body_example.has_value()};
+  return documented("Jobs", std::move(summary), std::move(operation_id), std::move(description),
+                    std::move(body_example));
 }
 
 struct JobNotes {
@@ -59,8 +55,9 @@ std::vector<ParameterDoc> list_parameters() {
       {"studioType", "AAA, Indie, Mobile, VR/AR, Platform, Esports or Unknown"},
       {"platform", "PC, Console, Mobile, VR, AR, Web, Switch, PlayStation, Xbox or Steam"},
       {"genre", "One of the 21 game genres (RPG, Shooter, Puzzle…)"},
-      {"source", "greenhouse, lever, recruitee, workable, ashby, smartrecruiters, teamtailor, "
-                 "workday"},
+      {"source",
+       "greenhouse, lever, recruitee, workable, ashby, smartrecruiters, teamtailor, "
+       "workday"},
       {"limit", "At most this many jobs (all when absent)", false, nullptr, "integer"},
       {"offset", "Skip this many jobs first", false, nullptr, "integer"},
   };
@@ -77,8 +74,7 @@ void add_jobs_routes(Router& router, AppContext& app) {
       {.method = Method::post,
        .pattern = "/api/jobs/refresh",
        .doc = jobs_doc(
-           "Refresh jobs from the sources",
-           "refreshJobs",
+           "Refresh jobs from the sources", "refreshJobs",
            "Fetches the Greenhouse boards, Lever companies and company boards configured under "
            "automationSettings.jobProviders, classifies the jobs with the job taxonomy and "
            "upserts them (saved and applied jobs keep their state; the same posting on two "
@@ -116,15 +112,14 @@ void add_jobs_routes(Router& router, AppContext& app) {
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(saved_jobs_answer));
               }});
-  router.add(
-      {.method = Method::get,
-       .pattern = "/api/jobs/applications",
-       .doc = jobs_doc("List applications", "listJobApplications",
-                       "Recorded applications, newest first: { id, jobId, status, notes, "
-                       "appliedAt, updatedAt, job }."),
-       .handler = [&database](const RequestContext&) {
-         return json_answer(database.read(applications_answer));
-       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/jobs/applications",
+              .doc = jobs_doc("List applications", "listJobApplications",
+                              "Recorded applications, newest first: { id, jobId, status, notes, "
+                              "appliedAt, updatedAt, job }."),
+              .handler = [&database](const RequestContext&) {
+                return json_answer(database.read(applications_answer));
+              }});
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs/recommendations",
@@ -148,17 +143,17 @@ void add_jobs_routes(Router& router, AppContext& app) {
          return json_answer(database.read(
              [&](Connection& connection) { return recommendations_answer(connection, limit); }));
        }});
-  router.add({.method = Method::get,
-              .pattern = "/api/jobs/{id}",
-              .doc = jobs_doc("Read a job", "getJob", "One job record; 404 when the id is unknown."),
-              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-                auto job = database.read([&](Connection& connection) {
-                  return find_job(connection, context.param("id"));
-                });
-                if (!job) return fail(job.error());
-                if (!*job) return fail(Status::not_found("Job not found"));
-                return json_response(**job);
-              }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/jobs/{id}",
+       .doc = jobs_doc("Read a job", "getJob", "One job record; 404 when the id is unknown."),
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         auto job = database.read(
+             [&](Connection& connection) { return find_job(connection, context.param("id")); });
+         if (!job) return fail(job.error());
+         if (!*job) return fail(Status::not_found("Job not found"));
+         return json_response(**job);
+       }});
   router.add(
       {.method = Method::post,
        .pattern = "/api/jobs/save",
@@ -193,18 +188,17 @@ void add_jobs_routes(Router& router, AppContext& app) {
            return answer;
          }));
        }});
-  router.add(
-      {.method = Method::del,
-       .pattern = "/api/jobs/save/{jobId}",
-       .doc = jobs_doc("Unsave a job", "unsaveJob",
-                       "Removes the job from the saved list; 404 when it is not saved."),
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-         const std::string job_id(context.param("jobId"));
-         return json_answer(database.write([&](Connection& connection) -> Result<json> {
-           if (auto done = unsave_job(connection, job_id); !done) return fail(done.error());
-           return json{{"saved", false}, {"jobId", job_id}};
-         }));
-       }});
+  router.add({.method = Method::del,
+              .pattern = "/api/jobs/save/{jobId}",
+              .doc = jobs_doc("Unsave a job", "unsaveJob",
+                              "Removes the job from the saved list; 404 when it is not saved."),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                const std::string job_id(context.param("jobId"));
+                return json_answer(database.write([&](Connection& connection) -> Result<json> {
+                  if (auto done = unsave_job(connection, job_id); !done) return fail(done.error());
+                  return json{{"saved", false}, {"jobId", job_id}};
+                }));
+              }});
   router.add(
       {.method = Method::post,
        .pattern = "/api/jobs/apply",

@@ -20,6 +20,10 @@ void add_ai_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 
+// A route's documentation under `tag`; a body example makes a JSON body required.
+RouteDoc documented(std::string tag, std::string summary, std::string operation_id,
+                    std::string description, std::optional<nlohmann::json> body_example = {});
+
 // Every route of the API, in the order above.
 Router build_router(AppContext& app);
 

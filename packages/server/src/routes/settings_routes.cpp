@@ -8,12 +8,8 @@ using nlohmann::json;
 
 RouteDoc settings_doc(std::string summary, std::string operation_id, std::string description,
                       std::optional<json> body_example = std::nullopt) {
-  return {.tag = "Settings",
-          .summary = std::move(summary),
-          .operation_id = std::move(operation_id),
-          .description = std::move(description),
-          .body_example = std::move(body_example),
-          .body_required = body_example.has_value()};
+  return documented("Settings", std::move(summary), std::move(operation_id), std::move(description),
+                    std::move(body_example));
 }
 
 // A handler that passes the JSON object body to one settings operation.

@@ -13,12 +13,8 @@ using nlohmann::json;
 
 RouteDoc studios_doc(std::string summary, std::string operation_id, std::string description,
                      std::optional<json> body_example = std::nullopt) {
-  return {.tag = "Studios",
-          .summary = std::move(summary),
-          .operation_id = std::move(operation_id),
-          .description = std::move(description),
-          .body_example = std::move(body_example),
-          .body_required = body_example.has_value()};
+  return documented("Studios", std::move(summary), std::move(operation_id), std::move(description),
+                    std::move(body_example));
 }
 
 const json studio_example{{"name", "Lantern Interactive"},
@@ -31,9 +27,9 @@ const json studio_example{{"name", "Lantern Interactive"},
                           {"culture", {{"values", {"Craft"}}, {"workStyle", "Small teams"}}}};
 
 // Runs a studio change and records it in the activity history, in one transaction.
-Result<HttpResponse> record_studio_change(Database& database, std::string_view action,
-                                          const std::function<Result<json>(Connection&,
-                                                                           const std::string&)>& change) {
+Result<HttpResponse> record_studio_change(
+    Database& database, std::string_view action,
+    const std::function<Result<json>(Connection&, const std::string&)>& change) {
   return json_answer(database.write([&](Connection& connection) -> Result<json> {
     const auto now = std::chrono::system_clock::now();
     auto studio = change(connection, iso8601(now));
@@ -52,27 +48,27 @@ Result<HttpResponse> record_studio_change(Database& database, std::string_view a
 
 void add_studios_routes(Router& router, AppContext& app) {
   Database& database = app.database;
-  router.add(
-      {.method = Method::get,
-       .pattern = "/api/studios",
-       .doc = {.tag = "Studios",
-               .summary = "List studios",
-               .operation_id = "listStudios",
-               .description = "Studio records by name. Studios are also derived from the "
-                              "companies of fetched jobs.",
-               .query = {{"search", "Text found in the name, description or location"},
-                         {"type", "AAA, Indie, Mobile, VR/AR, Platform, Esports, General…"},
-                         {"size", "50-199, 200-999, 500+, 1000+ or N/A"},
-                         {"category", "AAA, Indie, Mobile, VR/AR, Platform, Esports or "
-                                      "International"},
-                         {"remoteWork", "true for remote-friendly studios", false, "true",
-                          "boolean"}}},
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-         auto query = parse_studio_query(context.request().query);
-         if (!query) return fail(query.error());
-         return json_answer(database.read(
-             [&](Connection& connection) { return list_studios(connection, *query); }));
-       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/studios",
+              .doc = {.tag = "Studios",
+                      .summary = "List studios",
+                      .operation_id = "listStudios",
+                      .description = "Studio records by name. Studios are also derived from the "
+                                     "companies of fetched jobs.",
+                      .query = {{"search", "Text found in the name, description or location"},
+                                {"type", "AAA, Indie, Mobile, VR/AR, Platform, Esports, General…"},
+                                {"size", "50-199, 200-999, 500+, 1000+ or N/A"},
+                                {"category",
+                                 "AAA, Indie, Mobile, VR/AR, Platform, Esports or "
+                                 "International"},
+                                {"remoteWork", "true for remote-friendly studios", false, "true",
+                                 "boolean"}}},
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto query = parse_studio_query(context.request().query);
+                if (!query) return fail(query.error());
+                return json_answer(database.read(
+                    [&](Connection& connection) { return list_studios(connection, *query); }));
+              }});
   router.add({.method = Method::get,
               .pattern = "/api/studios/analytics",
               .doc = studios_doc("Studio analytics", "studioAnalytics",
@@ -93,22 +89,21 @@ void add_studios_routes(Router& router, AppContext& app) {
                 if (!*studio) return fail(Status::not_found("Studio not found"));
                 return json_response(**studio);
               }});
-  router.add(
-      {.method = Method::post,
-       .pattern = "/api/studios",
-       .doc = studios_doc("Create a studio", "createStudio",
-                          "Creates a studio with the id studio-<name>; 409 when it exists.",
-                          studio_example),
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-         auto body = context.object_body();
-         if (!body) return fail(body.error());
-         auto fields = validate_studio(*body, true);
-         if (!fields) return fail(fields.error());
-         return record_studio_change(database, actions::studio_created,
-                                     [&](Connection& connection, const std::string& now) {
-                                       return create_studio(connection, *fields, now);
-                                     });
-       }});
+  router.add({.method = Method::post,
+              .pattern = "/api/studios",
+              .doc = studios_doc("Create a studio", "createStudio",
+                                 "Creates a studio with the id studio-<name>; 409 when it exists.",
+                                 studio_example),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto body = context.object_body();
+                if (!body) return fail(body.error());
+                auto fields = validate_studio(*body, true);
+                if (!fields) return fail(fields.error());
+                return record_studio_change(database, actions::studio_created,
+                                            [&](Connection& connection, const std::string& now) {
+                                              return create_studio(connection, *fields, now);
+                                            });
+              }});
   router.add(
       {.method = Method::put,
        .pattern = "/api/studios/{id}",

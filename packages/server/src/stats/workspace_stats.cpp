@@ -9,6 +9,7 @@
 #include "gamification/levels.hpp"
 #include "profile/profile_record.hpp"
 #include "storage/database.hpp"
+#include "storage/json_rows.hpp"
 #include "storage/singleton_document.hpp"
 
 namespace korvane::server {
@@ -67,19 +68,6 @@ Result<double> completeness(Connection& connection) {
   auto profile = load_document(connection, DocumentTable::user_profile);
   if (!profile) return fail(profile.error());
   return profile_completeness(profile->data);
-}
-
-// Rows of (key, count) from a two-column query, as a JSON object.
-Result<json> count_by(Connection& connection, std::string_view sql) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(statement.error());
-  json out = json::object();
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return out;
-    out[statement->text(0)] = statement->integer(1);
-  }
 }
 
 struct DailySeries {

@@ -10,15 +10,15 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 6> optional_texts{"logo", "website", "description",
-                                                         "interviewStyle", "region", "size"};
+constexpr std::array<std::string_view, 6> optional_texts{"logo",           "website", "description",
+                                                         "interviewStyle", "region",  "size"};
 constexpr std::array<std::string_view, 4> text_lists{"games", "technologies", "commonRoles",
                                                      "benefits"};
 constexpr std::array<std::string_view, 4> ignored{"id", "openJobs", "createdAt", "updatedAt"};
 constexpr std::array<std::string_view, 17> known{
-    "name",     "type",      "size",         "location",    "category", "remoteWork",
-    "logo",     "website",   "description",  "interviewStyle", "region", "founded",
-    "games",    "technologies", "commonRoles", "benefits",  "culture"};
+    "name",  "type",         "size",        "location",       "category", "remoteWork",
+    "logo",  "website",      "description", "interviewStyle", "region",   "founded",
+    "games", "technologies", "commonRoles", "benefits",       "culture"};
 
 std::size_t text_limit(std::string_view key) {
   if (key == "description") return 5000;

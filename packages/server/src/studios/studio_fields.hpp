@@ -13,8 +13,8 @@
 namespace korvane::server {
 
 inline constexpr std::array<std::string_view, 12> studio_types{
-    "AAA",      "Indie",    "Mobile", "VR/AR",   "Platform", "Esports",
-    "General",  "Publisher", "Services", "AI/Tech", "Mid-size", "Unknown"};
+    "AAA",     "Indie",     "Mobile",   "VR/AR",   "Platform", "Esports",
+    "General", "Publisher", "Services", "AI/Tech", "Mid-size", "Unknown"};
 inline constexpr std::array<std::string_view, 7> studio_categories{
     "AAA", "Indie", "Mobile", "VR/AR", "Platform", "Esports", "International"};
 

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "jobs/job_classifier.hpp"
 #include "storage/database.hpp"
+#include "storage/json_rows.hpp"
 
 namespace korvane::server {
 namespace {
@@ -35,7 +36,7 @@ WHERE (?1 IS NULL OR instr(lower(s.name), ?1) OR instr(lower(s.location), ?1)
   AND (?5 IS NULL OR coalesce(s.remote_work, 0) = ?5)
 ORDER BY s.name COLLATE NOCASE, s.id
 )sql",
-                                              studio_record_sql);
+                                             studio_record_sql);
   return sql;
 }
 
@@ -89,18 +90,6 @@ Result<json> require_studio(Connection& connection, std::string_view id) {
   return std::move(**found);
 }
 
-Result<json> count_map(Connection& connection, std::string_view sql) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return fail(statement.error());
-  json out = json::object();
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return out;
-    out[statement->text(0)] = statement->integer(1);
-  }
-}
-
 // What the jobs of one company tell about its studio.
 Result<json> derived_studio_facts(Connection& connection, const std::string& company,
                                   const std::string& unknown_location) {
@@ -152,13 +141,7 @@ Result<json> list_studios(Connection& connection, const StudioQuery& query) {
 }
 
 Result<std::optional<json>> find_studio(Connection& connection, std::string_view id) {
-  auto statement = connection.prepare(find_sql());
-  if (!statement) return fail(statement.error());
-  statement->bind(1, id);
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::nullopt;
-  return json::parse(statement->text(0));
+  return json_by_id(connection, find_sql(), id);
 }
 
 Result<json> create_studio(Connection& connection, const json& fields, const std::string& now) {
@@ -234,14 +217,14 @@ Result<json> studio_analytics(Connection& connection) {
   if (!totals) return fail(totals.error());
   if (auto row = totals->step(); !row) return fail(row.error());
   json analytics{{"totalStudios", totals->integer(0)}, {"remoteWorkStudios", totals->integer(1)}};
-  auto by_type = count_map(connection,
-                           "SELECT CASE WHEN type = '' THEN 'Unknown' ELSE type END AS t, count(*) "
-                           "FROM studios GROUP BY t ORDER BY t");
+  auto by_type = count_by(connection,
+                          "SELECT CASE WHEN type = '' THEN 'Unknown' ELSE type END AS t, count(*) "
+                          "FROM studios GROUP BY t ORDER BY t");
   if (!by_type) return fail(by_type.error());
   analytics["byType"] = std::move(*by_type);
-  auto by_size = count_map(connection,
-                           "SELECT CASE WHEN size = '' THEN 'N/A' ELSE size END AS z, count(*) "
-                           "FROM studios GROUP BY z ORDER BY z");
+  auto by_size = count_by(connection,
+                          "SELECT CASE WHEN size = '' THEN 'N/A' ELSE size END AS z, count(*) "
+                          "FROM studios GROUP BY z ORDER BY z");
   if (!by_size) return fail(by_size.error());
   analytics["bySize"] = std::move(*by_size);
   auto technologies = connection.prepare(
@@ -287,8 +270,8 @@ Result<int> link_job_studios(Connection& connection, const JobTaxonomy& taxonomy
                           "INSERT INTO studios (id, name, type, location, remote_work, data, "
                           "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
                           id, company, classify_studio(company, taxonomy),
-                          (*facts)["location"].get<std::string>(),
-                          (*facts)["remote"].get<bool>(), data.dump(), now);
+                          (*facts)["location"].get<std::string>(), (*facts)["remote"].get<bool>(),
+                          data.dump(), now);
           !done) {
         return fail(done.error());
       }

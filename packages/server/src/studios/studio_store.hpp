@@ -38,7 +38,8 @@ Result<nlohmann::json> studio_analytics(Connection& connection);
 // Gives every job without a studio the studio of its company, creating the studios that do
 // not exist yet from what their jobs tell (type from the studio rules, the most common
 // location, remote when any job is, their technologies). Jobs under the unknown-company label
-// stay unlinked, and the unknown-location label never becomes a studio's location. Returns how many studios were created.
+// stay unlinked, and the unknown-location label never becomes a studio's location. Returns how many
+// studios were created.
 Result<int> link_job_studios(Connection& connection, const JobTaxonomy& taxonomy,
                              const std::string& unknown_company,
                              const std::string& unknown_location, const std::string& now);

@@ -26,8 +26,8 @@ FixtureAnswer scoring_model(const FixtureRequest& request) {
                    {"choices",
                     {{{"message",
                        {{"role", "assistant"},
-                        {"content", "Here you go:\n```json\n" +
-                                        json{{"matches", matches}}.dump() + "\n```"}}}}}},
+                        {"content", "Here you go:\n```json\n" + json{{"matches", matches}}.dump() +
+                                        "\n```"}}}}}},
                    {"usage", {{"prompt_tokens", 300}, {"completion_tokens", 80}}}};
   return {.body = reply.dump()};
 }
@@ -77,8 +77,7 @@ TEST_F(AiMatchTest, ScoresJobsWithTheRoutedProviderAndRecommendationsCarryThem) 
   EXPECT_NE(sent["messages"][1]["content"].get<std::string>().find("Unreal Engine"),
             std::string::npos);
 
-  const auto recommendations =
-      get_as(key, "/api/jobs/recommendations").json()["recommendations"];
+  const auto recommendations = get_as(key, "/api/jobs/recommendations").json()["recommendations"];
   ASSERT_EQ(recommendations.size(), 2u);
   EXPECT_EQ(recommendations[0]["id"], "j-unreal");  // ranked first, so shown first, scored 91
   EXPECT_EQ(recommendations[0]["matchScore"], 91);
@@ -95,9 +94,9 @@ TEST_F(AiMatchTest, ExplainsWhyNoScoresCame) {
   EXPECT_EQ(match(json::object()).status, 400);
   EXPECT_EQ(match({{"resumeId", "missing"}}).status, 404);
 
-  ASSERT_EQ(use_local_model("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/v1")
-                .status,
-            200);
+  ASSERT_EQ(
+      use_local_model("http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/v1").status,
+      200);
   auto down = match({{"resumeId", "resume-1"}});
   EXPECT_EQ(down.status, 503);
   EXPECT_NE(down.json()["message"].get<std::string>().find("could not be reached"),

@@ -15,8 +15,10 @@ class GamificationTest : public ServerTest {
       rows += (n == 1 ? "" : ",") + std::string("('j") + std::to_string(n) +
               "', 'Designer', 'Studio', 'Remote', 'd', 'd', 'd')";
     }
-    exec_sql("INSERT INTO jobs (id, title, company, location, posted_date, created_at, "
-             "updated_at) VALUES " + rows);
+    exec_sql(
+        "INSERT INTO jobs (id, title, company, location, posted_date, created_at, "
+        "updated_at) VALUES " +
+        rows);
   }
   json data(const std::string& path) {
     auto answer = get_as(key, path);
@@ -73,9 +75,10 @@ TEST_F(GamificationTest, ActionsMoveXpStreakAchievementsAndHistory) {
 
 TEST_F(GamificationTest, StreaksFollowCalendarDays) {
   // Active yesterday on a two-day streak: today's first action makes three.
-  exec_sql("INSERT INTO gamification_progress (id, xp, current_streak, longest_streak, "
-           "last_active_date, updated_at) VALUES ('default', 0, 2, 2, "
-           "date('now', 'localtime', '-1 day'), 'd')");
+  exec_sql(
+      "INSERT INTO gamification_progress (id, xp, current_streak, longest_streak, "
+      "last_active_date, updated_at) VALUES ('default', 0, 2, 2, "
+      "date('now', 'localtime', '-1 day'), 'd')");
   EXPECT_EQ(progress()["currentStreak"], 2);
   save("j1");
   auto now = progress();
@@ -86,8 +89,9 @@ TEST_F(GamificationTest, StreaksFollowCalendarDays) {
   EXPECT_EQ(progress()["currentStreak"], 3);
 
   // A missed day breaks it: shown as 0, and the next action starts again at 1.
-  exec_sql("UPDATE gamification_progress SET last_active_date = date('now', 'localtime', "
-           "'-2 day'), current_streak = 5, longest_streak = 5");
+  exec_sql(
+      "UPDATE gamification_progress SET last_active_date = date('now', 'localtime', "
+      "'-2 day'), current_streak = 5, longest_streak = 5");
   EXPECT_EQ(progress()["currentStreak"], 0);
   EXPECT_EQ(get_as(key, "/api/stats/dashboard").json()["data"]["gamification"]["streak"], 0);
   save("j3");

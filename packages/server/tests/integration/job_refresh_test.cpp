@@ -20,14 +20,15 @@ json greenhouse_job(int id, const std::string& title, const std::string& locatio
 }
 
 json lever_posting(int n) {
-  return {{"id", "lever-" + std::to_string(n)},
-          {"text", "Level Designer " + std::to_string(n)},
-          {"categories", {{"location", "Helsinki"}, {"team", "Design"}, {"commitment", "Contract"}}},
-          {"descriptionPlain", "Design levels for a mobile puzzle game."},
-          {"lists", {{{"text", "Requirements"}, {"content", "<li>3 years of level design</li>"}}}},
-          {"hostedUrl", "https://jobs.lever.co/supercell/" + std::to_string(n)},
-          {"createdAt", 1893456000000 + n},
-          {"workplaceType", n == 1 ? "hybrid" : "on-site"}};
+  return {
+      {"id", "lever-" + std::to_string(n)},
+      {"text", "Level Designer " + std::to_string(n)},
+      {"categories", {{"location", "Helsinki"}, {"team", "Design"}, {"commitment", "Contract"}}},
+      {"descriptionPlain", "Design levels for a mobile puzzle game."},
+      {"lists", {{{"text", "Requirements"}, {"content", "<li>3 years of level design</li>"}}}},
+      {"hostedUrl", "https://jobs.lever.co/supercell/" + std::to_string(n)},
+      {"createdAt", 1893456000000 + n},
+      {"workplaceType", n == 1 ? "hybrid" : "on-site"}};
 }
 
 // Answers like the public job boards, each under its own path prefix.
@@ -39,12 +40,12 @@ FixtureAnswer job_boards(const FixtureRequest& request, std::string& changed_des
     const int page = target.find("page=") == std::string::npos
                          ? 1
                          : std::stoi(target.substr(target.find("page=") + 5));
-    const json jobs = page == 1 ? json::array({greenhouse_job(
-                                      1, "Senior Gameplay Programmer", "Los Angeles, CA",
-                                      changed_description)})
-                                : json::array({greenhouse_job(page, "Gameplay Programmer " +
-                                                                        std::to_string(page),
-                                                              "Remote - US", "&lt;p&gt;Ship PC and console features&lt;/p&gt;")});
+    const json jobs = page == 1
+                          ? json::array({greenhouse_job(1, "Senior Gameplay Programmer",
+                                                        "Los Angeles, CA", changed_description)})
+                          : json::array({greenhouse_job(
+                                page, "Gameplay Programmer " + std::to_string(page), "Remote - US",
+                                "&lt;p&gt;Ship PC and console features&lt;/p&gt;")});
     return {.body = json{{"jobs", jobs}, {"meta", {{"total", 5}}}}.dump()};
   }
   if (path == "/lever/v0/postings/supercell") {
@@ -93,15 +94,16 @@ FixtureAnswer job_boards(const FixtureRequest& request, std::string& changed_des
                         .dump()};
   }
   if (path == "/smartrecruiters/v1/companies/ubisoft/postings") {
-    return {.body = json{{"totalFound", 1},
-                         {"content",
-                          {{{"id", "sr-9"},
-                            {"name", "QA Tester"},
-                            {"company", {{"name", "Ubisoft"}}},
-                            {"location", {{"city", "Montreal"}, {"country", "ca"}, {"remote", false}}},
-                            {"experienceLevel", {{"id", "entry_level"}}},
-                            {"releasedDate", "2030-01-03T08:00:00.000Z"}}}}}
-                        .dump()};
+    return {.body =
+                json{{"totalFound", 1},
+                     {"content",
+                      {{{"id", "sr-9"},
+                        {"name", "QA Tester"},
+                        {"company", {{"name", "Ubisoft"}}},
+                        {"location", {{"city", "Montreal"}, {"country", "ca"}, {"remote", false}}},
+                        {"experienceLevel", {{"id", "entry_level"}}},
+                        {"releasedDate", "2030-01-03T08:00:00.000Z"}}}}}
+                    .dump()};
   }
   if (path == "/teamtailor/v1/jobs") {
     return {.body = json{{"data",
@@ -144,8 +146,9 @@ class JobRefreshTest : public ServerTest {
         {"companyBoardResultLimit", 4},
         {"greenhouseApiBaseUrl", boards.url("/gh")},
         {"greenhouseMaxPages", 2},
-        {"greenhouseBoards", {{{"board", "riotgames"}, {"company", "Riot Games"}, {"enabled", true}},
-                              {{"board", "disabled"}, {"company", "Off"}, {"enabled", false}}}},
+        {"greenhouseBoards",
+         {{{"board", "riotgames"}, {"company", "Riot Games"}, {"enabled", true}},
+          {{"board", "disabled"}, {"company", "Off"}, {"enabled", false}}}},
         {"leverApiBaseUrl", boards.url("/lever/v0/postings")},
         {"leverMaxPages", 5},
         {"leverCompanies", {{{"slug", "supercell"}, {"company", "Supercell"}, {"enabled", true}}}},
@@ -159,13 +162,10 @@ class JobRefreshTest : public ServerTest {
           {"teamtailor", boards.url("/teamtailor/v1/jobs?filter[company]={token}")},
           {"workday", boards.url("/workday/wday/cxs/{token}/jobs")}}},
         {"companyBoards",
-         {board("Riot Games", "riotgames", "greenhouse", 1),
-          board("Down", "offline", "lever", 900),
-          board("Broken", "broken", "recruitee", 5),
-          board("Ember", "ember", "recruitee", 5),
+         {board("Riot Games", "riotgames", "greenhouse", 1), board("Down", "offline", "lever", 900),
+          board("Broken", "broken", "recruitee", 5), board("Ember", "ember", "recruitee", 5),
           board("Northwind", "northwind", "workable", 5),
-          board("Resonance", "resonance", "ashby", 5),
-          board("", "ubisoft", "smartrecruiters", 5),
+          board("Resonance", "resonance", "ashby", 5), board("", "ubisoft", "smartrecruiters", 5),
           board("Pixel Harbor", "pixelharbor", "teamtailor", 5),
           board("Lantern", "lantern", "workday", 5)}}};
   }
@@ -179,7 +179,8 @@ class JobRefreshTest : public ServerTest {
     return entry;
   }
   HttpResult put_providers(const json& value) {
-    return send_as(key, "PUT", "/api/settings", {{"automationSettings", {{"jobProviders", value}}}});
+    return send_as(key, "PUT", "/api/settings",
+                   {{"automationSettings", {{"jobProviders", value}}}});
   }
   HttpResult refresh() { return send("POST", "/api/jobs/refresh", "", bearer(key)); }
   json job(const std::string& id) { return get_as(key, "/api/jobs/" + id).json(); }
@@ -199,9 +200,8 @@ class JobRefreshTest : public ServerTest {
 
   std::string key;
   std::string description = "<p>Build combat in <b>Unreal Engine</b> with C++ for PC.</p>";
-  FixtureHttpServer boards{[this](const FixtureRequest& request) {
-    return job_boards(request, description);
-  }};
+  FixtureHttpServer boards{
+      [this](const FixtureRequest& request) { return job_boards(request, description); }};
   std::uint16_t dead_port = closed_loopback_port();
 };
 
@@ -219,7 +219,8 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
   EXPECT_EQ(source(report, "broken")["status"], "error");
   EXPECT_NE(source(report, "broken")["error"].get<std::string>().find("HTTP 500"),
             std::string::npos);
-  for (const char* token : {"ember", "northwind", "resonance", "ubisoft", "pixelharbor", "lantern"}) {
+  for (const char* token :
+       {"ember", "northwind", "resonance", "ubisoft", "pixelharbor", "lantern"}) {
     EXPECT_EQ(source(report, token)["status"], "ok") << token;
     EXPECT_EQ(source(report, token)["fetched"], 1) << token;
   }
@@ -269,8 +270,8 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
       workable_posted = request.method == "POST";
     }
     if (request.path() == "/ashby/api/non-user-graphql") {
-      ashby_named = json::parse(request.body)["variables"]["organizationHostedJobsPageName"] ==
-                    "resonance";
+      ashby_named =
+          json::parse(request.body)["variables"]["organizationHostedJobsPageName"] == "resonance";
     }
   }
   EXPECT_TRUE(workable_posted);
@@ -362,14 +363,18 @@ TEST_F(JobRefreshTest, ProviderSettingsAreCheckedByField) {
       {{{"greenhouseMaxPages", 21}}, "jobProviders.greenhouseMaxPages"},
       {{{"greenhouseApiBaseUrl", "ftp://boards"}}, "jobProviders.greenhouseApiBaseUrl"},
       {{{"greenhouseBoards", {{{"company", "Riot"}}}}}, "jobProviders.greenhouseBoards.0.board"},
-      {{{"companyBoards", {{{"name", "X"}, {"token", "x"}, {"type", "greenhouse"}, {"priority", 1001}}}}},
+      {{{"companyBoards",
+         {{{"name", "X"}, {"token", "x"}, {"type", "greenhouse"}, {"priority", 1001}}}}},
        "jobProviders.companyBoards.0.priority"},
       {{{"companyBoards", {{{"name", "X"}, {"token", "x"}, {"type", "bamboo"}}}}},
        "jobProviders.companyBoards.0.type"},
       {{{"companyBoardApiTemplates", {{"greenhouse", "https://x/{token}"}}}},
        "jobProviders.companyBoardApiTemplates.lever"},
-      {{{"gamingPortals", {{{"id", "hitmarker"}, {"name", "Hitmarker"}, {"source", "hitmarker"},
-                            {"fallbackUrl", "not a url"}}}}},
+      {{{"gamingPortals",
+         {{{"id", "hitmarker"},
+           {"name", "Hitmarker"},
+           {"source", "hitmarker"},
+           {"fallbackUrl", "not a url"}}}}},
        "jobProviders.gamingPortals.0.fallbackUrl"},
       {{{"surprise", true}}, "jobProviders.surprise"},
   };

@@ -168,7 +168,8 @@ TEST_F(JobsTest, RefusesBadBodiesAndUnknownJobs) {
         << answer.body;
   }
   EXPECT_EQ(send("POST", "/api/jobs/save", "[1]", bearer(key)).status, 400);
-  EXPECT_EQ(stats()["jobs"], (json{{"saved", 0}, {"applied", 0}, {"interviewing", 0}, {"offered", 0}}));
+  EXPECT_EQ(stats()["jobs"],
+            (json{{"saved", 0}, {"applied", 0}, {"interviewing", 0}, {"offered", 0}}));
 }
 
 TEST_F(JobsTest, RecommendsUnsavedJobsThatFitTheProfile) {

@@ -190,7 +190,7 @@ TEST_F(StatsTest, WeeklyActivityCoversSevenDaysEndingToday) {
   ASSERT_EQ(weekly["days"].size(), 7u);
   EXPECT_EQ(weekly["days"][6]["date"], weekly["to"]);
   exec_sql("INSERT INTO activity_events (action, xp, created_at) VALUES ('job_saved', 15, '" +
-         weekly["to"].get<std::string>() + "T08:00:00.000Z'), ('old', 99, '2000-01-01')");
+           weekly["to"].get<std::string>() + "T08:00:00.000Z'), ('old', 99, '2000-01-01')");
   const auto after = get_as(key, "/api/stats/weekly").json()["data"];
   EXPECT_EQ(after["days"][6]["xpEarned"], 15);
   EXPECT_EQ(after["totals"]["actions"], 1);

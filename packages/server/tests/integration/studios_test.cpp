@@ -38,8 +38,11 @@ TEST_F(StudiosTest, CreatesReadsFiltersUpdatesAndDeletes) {
   EXPECT_EQ(studio["technologies"], json({"Unity", "C#"}));
   EXPECT_EQ(studio["culture"]["values"], json({"Craft"}));
   EXPECT_EQ(studio["games"], json::array());
-  ASSERT_EQ(create({{"name", "Ironclad"}, {"type", "AAA"}, {"size", "1000+"},
-                    {"location", "Stockholm"}, {"technologies", {"Unreal Engine", "C++"}}})
+  ASSERT_EQ(create({{"name", "Ironclad"},
+                    {"type", "AAA"},
+                    {"size", "1000+"},
+                    {"location", "Stockholm"},
+                    {"technologies", {"Unreal Engine", "C++"}}})
                 .status,
             200);
   EXPECT_EQ(create({{"name", "lantern interactive!"}}).status, 409);
@@ -50,12 +53,9 @@ TEST_F(StudiosTest, CreatesReadsFiltersUpdatesAndDeletes) {
     const char* query;
     std::vector<std::string> names;
   } filters[] = {
-      {"", {"Ironclad", "Lantern Interactive"}},
-      {"?search=NARRATIVE", {"Lantern Interactive"}},
-      {"?search=stockholm", {"Ironclad"}},
-      {"?type=AAA", {"Ironclad"}},
-      {"?size=50-199", {"Lantern Interactive"}},
-      {"?remoteWork=true", {"Lantern Interactive"}},
+      {"", {"Ironclad", "Lantern Interactive"}},    {"?search=NARRATIVE", {"Lantern Interactive"}},
+      {"?search=stockholm", {"Ironclad"}},          {"?type=AAA", {"Ironclad"}},
+      {"?size=50-199", {"Lantern Interactive"}},    {"?remoteWork=true", {"Lantern Interactive"}},
       {"?type=all&remoteWork=false", {"Ironclad"}},
   };
   for (const auto& f : filters) EXPECT_EQ(names(f.query), f.names) << f.query;
@@ -80,7 +80,8 @@ TEST_F(StudiosTest, CreatesReadsFiltersUpdatesAndDeletes) {
   EXPECT_EQ(send("DELETE", "/api/studios/studio-ironclad", "", bearer(key)).status, 200);
   EXPECT_EQ(send("DELETE", "/api/studios/studio-ironclad", "", bearer(key)).status, 404);
   EXPECT_EQ(names(""), std::vector<std::string>{"Lantern Interactive"});
-  const auto history = get_as(key, "/api/gamification/progress").json()["data"]["stats"]["actionHistory"];
+  const auto history =
+      get_as(key, "/api/gamification/progress").json()["data"]["stats"]["actionHistory"];
   EXPECT_EQ(history.back()["action"], "studio_updated");
 }
 

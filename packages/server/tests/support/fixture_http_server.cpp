@@ -25,7 +25,8 @@ int loopback_listener(std::uint16_t& port) {
 
 std::size_t content_length(const std::string& head) {
   std::string lowered;
-  for (const char c : head) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : head)
+    lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const auto at = lowered.find("\r\ncontent-length:");
   if (at == std::string::npos) return 0;
   return std::stoul(head.substr(at + 17));

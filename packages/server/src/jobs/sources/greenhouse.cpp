@@ -9,8 +9,7 @@ namespace {
 using nlohmann::json;
 namespace fields = posting_fields;
 
-std::optional<PageCall> greenhouse_call(const SourceRequest& request, int index,
-                                        const BoardPage*) {
+std::optional<PageCall> greenhouse_call(const SourceRequest& request, int index, const BoardPage*) {
   if (index == 0) return PageCall{request.url, std::nullopt};
   return PageCall{fields::with_query(request.url, "page=" + std::to_string(index + 1)),
                   std::nullopt};
@@ -30,7 +29,8 @@ Result<BoardPage> greenhouse_parse(const json& answer, const SourceRequest& requ
     posting.description = html_to_text(fields::text(job, "content"));
     posting.url = fields::optional_text(job, "absolute_url");
     posting.posted_date = fields::timestamp(fields::at(job, "first_published"));
-    if (!posting.posted_date) posting.posted_date = fields::timestamp(fields::at(job, "updated_at"));
+    if (!posting.posted_date)
+      posting.posted_date = fields::timestamp(fields::at(job, "updated_at"));
     for (const auto& department : fields::list(job, "departments")) {
       if (auto name = fields::optional_text(department, "name")) posting.tags.push_back(*name);
     }

@@ -25,8 +25,8 @@ std::optional<PageCall> lever_call(const SourceRequest& request, int index, cons
 
 bool lists_requirements(std::string_view heading) {
   const auto lowered = to_lower(heading);
-  for (std::string_view word : {"requirement", "qualification", "what you", "must have",
-                                "you have", "you bring", "about you"}) {
+  for (std::string_view word : {"requirement", "qualification", "what you", "must have", "you have",
+                                "you bring", "about you"}) {
     if (lowered.find(word) != std::string::npos) return true;
   }
   return false;

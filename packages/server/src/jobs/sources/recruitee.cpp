@@ -9,8 +9,7 @@ namespace {
 using nlohmann::json;
 namespace fields = posting_fields;
 
-std::optional<PageCall> recruitee_call(const SourceRequest& request, int index,
-                                       const BoardPage*) {
+std::optional<PageCall> recruitee_call(const SourceRequest& request, int index, const BoardPage*) {
   if (index > 0) return std::nullopt;
   return PageCall{request.url, std::nullopt};
 }

@@ -13,10 +13,10 @@ constexpr std::size_t page_size = 100;
 
 std::optional<PageCall> smartrecruiters_call(const SourceRequest& request, int index,
                                              const BoardPage*) {
-  return PageCall{fields::with_query(request.url, "limit=" + std::to_string(page_size) +
-                                                      "&offset=" +
-                                                      std::to_string(index * page_size)),
-                  std::nullopt};
+  return PageCall{
+      fields::with_query(request.url, "limit=" + std::to_string(page_size) +
+                                          "&offset=" + std::to_string(index * page_size)),
+      std::nullopt};
 }
 
 Result<BoardPage> smartrecruiters_parse(const json& answer, const SourceRequest& request) {
@@ -31,9 +31,9 @@ Result<BoardPage> smartrecruiters_parse(const json& answer, const SourceRequest&
     auto posting = fields::start_posting(request, id, std::move(title));
     if (posting.company.empty()) posting.company = fields::text(fields::at(job, "company"), "name");
     const auto& place = fields::at(job, "location");
-    posting.location = fields::join_place({fields::text(place, "city"),
-                                           fields::text(place, "region"),
-                                           fields::text(place, "country")});
+    posting.location =
+        fields::join_place({fields::text(place, "city"), fields::text(place, "region"),
+                            fields::text(place, "country")});
     posting.remote = fields::flag(place, "remote");
     posting.hybrid = fields::flag(place, "hybrid");
     posting.employment_type = fields::optional_text(fields::at(job, "typeOfEmployment"), "label");

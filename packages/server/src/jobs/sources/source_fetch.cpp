@@ -60,8 +60,8 @@ const AtsAdapter* ats_adapter(std::string_view type) {
 
 bool is_safe_token(std::string_view token) {
   return !token.empty() && std::ranges::all_of(token, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
   });
 }
 
@@ -98,8 +98,7 @@ SourceResult fetch_source(const SourceRequest& request, HttpFetcher& fetcher) {
     // Some boards state the total on the first page only.
     if (known_total == 0 && page->total) known_total = *page->total;
     const bool complete = known_total > 0 && result.postings.size() >= known_total;
-    if (added == 0 || !page->more || complete ||
-        result.postings.size() >= request.result_limit) {
+    if (added == 0 || !page->more || complete || result.postings.size() >= request.result_limit) {
       break;
     }
     page->postings.clear();

@@ -15,8 +15,7 @@ std::optional<PageCall> teamtailor_call(const SourceRequest& request, int index,
                                         const BoardPage* previous) {
   if (index > 0 && (previous == nullptr || !previous->more)) return std::nullopt;
   return PageCall{fields::with_query(request.url, "page[size]=" + std::to_string(page_size) +
-                                                      "&page[number]=" +
-                                                      std::to_string(index + 1)),
+                                                      "&page[number]=" + std::to_string(index + 1)),
                   std::nullopt};
 }
 

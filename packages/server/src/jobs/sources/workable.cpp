@@ -35,9 +35,9 @@ Result<BoardPage> workable_parse(const json& answer, const SourceRequest& reques
     if (id.empty() || title.empty()) continue;
     auto posting = fields::start_posting(request, id, std::move(title));
     const auto& place = fields::at(job, "location");
-    posting.location = fields::join_place({fields::text(place, "city"),
-                                           fields::text(place, "region"),
-                                           fields::text(place, "country")});
+    posting.location =
+        fields::join_place({fields::text(place, "city"), fields::text(place, "region"),
+                            fields::text(place, "country")});
     posting.remote = fields::flag(job, "remote");
     const auto workplace = fields::text(job, "workplace");
     if (workplace == "hybrid") posting.hybrid = true;

@@ -28,7 +28,8 @@ Result<BoardPage> workday_parse(const json& answer, const SourceRequest& request
   for (const auto& job : fields::list(answer, "jobPostings")) {
     const auto path = fields::text(job, "externalPath");
     const auto& bullets = fields::list(job, "bulletFields");
-    const auto id = !bullets.empty() && bullets[0].is_string() ? bullets[0].get<std::string>() : path;
+    const auto id =
+        !bullets.empty() && bullets[0].is_string() ? bullets[0].get<std::string>() : path;
     auto title = fields::text(job, "title");
     if (id.empty() || title.empty()) continue;
     auto posting = fields::start_posting(request, id, std::move(title));
