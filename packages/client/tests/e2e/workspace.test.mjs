@@ -5,6 +5,7 @@ import { runSetupFlow } from './flows/setup-flow.mjs'
 import { launchBrowser } from './support/browser.mjs'
 import { CLIENT_DIST } from './support/static-client.mjs'
 import { startStack } from './support/stack.mjs'
+import { pageApiKey } from './support/workspace-api.mjs'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 
@@ -127,10 +128,5 @@ describe('first run and the workspace shell, against the real server', () => {
 /** The key the page stored, as a bearer header for direct calls. */
 async function authHeader(context) {
   const [page] = context.pages()
-  const key = await page.evaluate(() => {
-    const cookie = document.cookie.split('; ').find((part) => part.startsWith('kor_api_key='))
-    return cookie ? decodeURIComponent(cookie.slice('kor_api_key='.length)) : localStorage.getItem('kor_api_key')
-  })
-  assert.ok(key, 'the page holds an API key')
-  return { authorization: `Bearer ${key}` }
+  return { authorization: `Bearer ${await pageApiKey(page)}` }
 }

@@ -1,0 +1,175 @@
+import assert from 'node:assert/strict'
+import { mkdir } from 'node:fs/promises'
+import { join, resolve } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import AxeBuilder from '@axe-core/playwright'
+import { runSetupFlow } from './flows/setup-flow.mjs'
+import { launchBrowser } from './support/browser.mjs'
+import { greenhousePostings, startFakeJobBoard } from './support/fake-job-board.mjs'
+import { startStack } from './support/stack.mjs'
+import { callApi, configureJobBoards, pageApiKey } from './support/workspace-api.mjs'
+
+// Screenshots of every view land here, to look at after a run.
+const SHOTS = resolve(import.meta.dirname, '../../test-results/career-workspace')
+const SERIOUS = new Set(['serious', 'critical'])
+
+const BOARDS = [
+  { board: 'lumen-games', company: 'Lumen Games', jobs: greenhousePostings(20) },
+  { board: 'nordic-forge', company: 'Nordic Forge', jobs: greenhousePostings(10, { prefix: 'Nordic ' }) },
+]
+
+describe('career workspace: jobs, dashboard, gamification and studios against the real server', () => {
+  let board
+  let stack
+  let browser
+  let page
+  let key
+
+  const api = (method, path, body) => callApi(stack.server.baseUrl, key, method, path, body)
+  const shot = (name) => page.screenshot({ path: join(SHOTS, `${name}.png`), fullPage: true })
+  const toast = (text) => page.locator('#toast-container').getByText(text).first().waitFor()
+  const cards = () => page.locator('[data-job-card]')
+
+  async function seriousViolations() {
+    const results = await new AxeBuilder({ page }).analyze()
+    return results.violations
+      .filter((violation) => SERIOUS.has(violation.impact))
+      .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`)
+  }
+
+  before(async () => {
+    await mkdir(SHOTS, { recursive: true })
+    board = await startFakeJobBoard(Object.fromEntries(BOARDS.map((entry) => [entry.board, entry.jobs])))
+    stack = await startStack()
+    browser = await launchBrowser()
+    page = await (await browser.newContext({ viewport: { width: 1280, height: 900 } })).newPage()
+    await runSetupFlow(page, { appUrl: stack.appUrl, setupToken: await stack.server.readSetupToken(), localEndpoint: stack.model.endpoint })
+    key = await pageApiKey(page)
+    await configureJobBoards(
+      stack.server.baseUrl,
+      key,
+      board.baseUrl,
+      BOARDS.map(({ board: token, company }) => ({ board: token, company })),
+    )
+  })
+
+  after(async () => {
+    await browser?.close()
+    await stack?.stop()
+    await board?.stop()
+  })
+
+  it('starts with an empty board and fills it from the configured job sources', async () => {
+    await page.goto(`${stack.appUrl}/jobs`)
+    await page.getByText('No jobs loaded yet').waitFor()
+    await shot('jobs-empty')
+    await page.locator('#main-content button[aria-label="Refresh job feed"]').click()
+    await toast('Search progress recorded (+15 XP)')
+    await cards().first().waitFor()
+    assert.equal(await cards().count(), 12)
+    await page.getByText('Showing 1-12 of 30 jobs').waitFor()
+    assert.ok(board.requests.some((request) => request.startsWith('GET /v1/boards/lumen-games/jobs')))
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('jobs-board')
+  })
+
+  it('filters and pages the board in the client', async () => {
+    await page.locator('button[aria-label="Go to job page 3"]').click()
+    await page.getByText('Showing 25-30 of 30 jobs').waitFor()
+    assert.equal(await cards().count(), 6)
+    await page.locator('input[type="search"]').fill('unity')
+    // Six Unity roles, one page: the pager is gone and the user is back on page 1.
+    await page.waitForFunction(() => document.querySelectorAll('[data-job-card]').length === 6)
+    assert.equal(await page.locator('[aria-label="Job pagination"]').count(), 0)
+    await page.locator('#jobs-filter-location').fill('remote')
+    await page.waitForFunction(() => document.querySelectorAll('[data-job-card]').length === 6)
+    await page.locator('#jobs-filter-platform').selectOption('Xbox')
+    await page.getByText('No jobs match your filters').waitFor()
+    await shot('jobs-no-match')
+    await page.locator('button[aria-label="Clear all job filters"]').first().click()
+    await page.getByText('Showing 1-12 of 30 jobs').waitFor()
+  })
+
+  it('saves, unsaves and saves a job again from its detail page', async () => {
+    await cards().first().getByRole('button', { name: /^View job details for/ }).click()
+    await page.waitForURL((url) => /^\/jobs\/[^/]+$/.test(new URL(url).pathname))
+    const title = await page.locator('#job-detail-title').textContent()
+    await page.locator('button[aria-label="Save this job"]').click()
+    await toast('Job saved')
+    await page.locator('button[aria-label="Unsave this job"]').click()
+    await toast('Job unsaved')
+    await page.locator('button[aria-label="Save this job"]').click()
+    await page.locator('button[aria-label="Unsave this job"]').waitFor()
+    const saved = await api('GET', '/api/jobs/saved')
+    assert.deepEqual(
+      saved.map((entry) => entry.job.title),
+      [title.trim()],
+    )
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('job-detail-saved')
+  })
+
+  it('applies with notes', async () => {
+    await page.locator('button[aria-label="Apply to this job"]').click()
+    await page.locator('textarea[aria-label="Application notes"]').fill('Referred by Sam — portfolio link in resume.')
+    await shot('job-apply-dialog')
+    await page.locator('button[aria-label="Submit job application"]').click()
+    await toast('Application submitted')
+    await page.locator('#job-apply-dialog').waitFor({ state: 'hidden' })
+    const applications = await api('GET', '/api/jobs/applications')
+    assert.equal(applications.length, 1)
+    assert.equal(applications[0].notes, 'Referred by Sam — portfolio link in resume.')
+  })
+
+  it('shows the new counters and activity on the dashboard', async () => {
+    await page.locator('.drawer-side nav a[href="/"]').click()
+    await page.locator('[data-stat-card="saved-jobs"] [data-stat-value]').waitFor()
+    assert.equal(await page.locator('[data-stat-card="saved-jobs"] [data-stat-value]').textContent(), '1')
+    const activity = page.locator('[data-dashboard-card="recent-activity"]')
+    await activity.getByText('Job application recorded').waitFor()
+    await activity.getByText('Job saved').first().waitFor()
+    await page.getByText('Welcome, Ada Lovelace!').waitFor()
+    assert.match(await page.locator('[data-pipeline-step="search"]').getAttribute('data-status'), /complete/)
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('dashboard')
+  })
+
+  it('claims a daily challenge in the gamification hub', async () => {
+    await page.goto(`${stack.appUrl}/gamification`)
+    await page.locator('[data-gamification="summary"]').waitFor()
+    const xpBefore = await page.locator('[data-summary="xp"]').textContent()
+    const claim = page.locator('button[aria-label^="Claim reward for challenge"]').first()
+    await claim.waitFor()
+    await shot('gamification-before-claim')
+    await claim.click()
+    await toast('Challenge completed')
+    await page.waitForFunction((before) => document.querySelector('[data-summary="xp"]')?.textContent !== before, xpBefore)
+    const challenges = (await api('GET', '/api/gamification/challenges')).data.challenges
+    assert.ok(challenges.some((challenge) => challenge.completed))
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('gamification')
+  })
+
+  it('finds the studios of the fetched jobs and opens one', async () => {
+    await page.goto(`${stack.appUrl}/studios`)
+    await page.locator('[data-studio-card]').first().waitFor()
+    await page.locator('#studios-search').fill('nordic')
+    await page.waitForFunction(() => document.querySelectorAll('[data-studio-card]').length === 1)
+    await page.locator('button[aria-label="Preview studio profile for Nordic Forge"]').click()
+    await page.waitForURL((url) => new URL(url).searchParams.has('studio'))
+    await page.locator('#studio-preview-title').getByText('Nordic Forge').waitFor()
+    await shot('studio-preview')
+    await page.locator('button[aria-label="Open full studio profile for Nordic Forge"]').click()
+    await page.waitForURL((url) => /^\/studios\/[^/]+$/.test(new URL(url).pathname))
+    await page.locator('#studio-detail-title').getByText('Nordic Forge').waitFor()
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('studio-detail')
+  })
+
+  it('shows the studio analytics', async () => {
+    await page.goto(`${stack.appUrl}/studios/analytics`)
+    await page.locator('[data-analytics="remote"]').waitFor()
+    assert.deepEqual(await seriousViolations(), [])
+    await shot('studio-analytics')
+  })
+})
