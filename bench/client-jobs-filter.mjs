@@ -29,13 +29,26 @@ const summary = (values) => ({
   max: Number(Math.max(...values).toFixed(2)),
 })
 
-const board = await startFakeJobBoard({ 'bench-studio': greenhousePostings(jobCount) })
+// A source gives at most 200 jobs (the highest result limit), so the catalogue comes from many boards.
+const PER_BOARD = 200
+const boards = Array.from({ length: Math.ceil(jobCount / PER_BOARD) }, (_, index) => ({
+  board: `studio-${index + 1}`,
+  company: `Studio ${index + 1}`,
+  jobs: greenhousePostings(Math.min(PER_BOARD, jobCount - index * PER_BOARD), { prefix: `S${index + 1} ` }),
+}))
+const board = await startFakeJobBoard(Object.fromEntries(boards.map((entry) => [entry.board, entry.jobs])))
 const stack = await startStack()
 const browser = await launchBrowser()
 try {
   const page = await (await browser.newContext({ viewport: { width: 1280, height: 900 } })).newPage()
   await runSetupFlow(page, { appUrl: stack.appUrl, setupToken: await stack.server.readSetupToken(), localEndpoint: stack.model.endpoint })
-  await configureJobBoards(stack.server.baseUrl, await pageApiKey(page), board.baseUrl, [{ board: 'bench-studio', company: 'Bench Studio' }])
+  await configureJobBoards(
+    stack.server.baseUrl,
+    await pageApiKey(page),
+    board.baseUrl,
+    boards.map(({ board: token, company }) => ({ board: token, company })),
+    { companyBoardResultLimit: PER_BOARD, providerTimeoutMs: 60000 },
+  )
   const refreshStarted = Date.now()
   const refreshed = await fetch(`${stack.server.baseUrl}/api/jobs/refresh`, {
     method: 'POST',
@@ -48,28 +61,35 @@ try {
   await page.locator('[data-job-card]').first().waitFor({ timeout: 60000 })
   const loaded = await page.locator('text=/Showing 1-12 of \\d+ jobs/').textContent()
 
-  // Each sample: set the value, fire the input event, and wait for Vue's update
-  // and the following frame, so filtering, paging and rendering all count.
+  // Each sample sets the value and fires the input event, then takes two readings:
+  // once Vue has patched the DOM (filtering, paging and rendering the first page:
+  // Vue flushes in a microtask, so a few awaited microtasks later it is done and
+  // nothing else has run), and once the following frame has been drawn (style,
+  // layout and paint too, which headless Chromium does in software).
   const timings = await page.evaluate(
     async ({ query, rounds }) => {
       const input = document.querySelector('input[type="search"]')
       const location = document.querySelector('#jobs-filter-location')
-      const frame = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
-      async function sample(field, value) {
+      const updated = async () => {
+        for (let turn = 0; turn < 5; turn += 1) await Promise.resolve()
+      }
+      const drawn = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
+      const samples = { keystroke: [], keystrokeFrame: [], filter: [], filterFrame: [] }
+      async function sample(field, value, kind) {
         const started = performance.now()
         field.value = value
         field.dispatchEvent(new Event('input', { bubbles: true }))
-        await frame()
-        return performance.now() - started
+        await updated()
+        samples[kind].push(performance.now() - started)
+        await drawn()
+        samples[`${kind}Frame`].push(performance.now() - started)
       }
-      const keystrokes = []
-      const filters = []
       for (let round = 0; round < rounds; round += 1) {
-        for (let length = 1; length <= query.length; length += 1) keystrokes.push(await sample(input, query.slice(0, length)))
-        for (let length = query.length - 1; length >= 0; length -= 1) keystrokes.push(await sample(input, query.slice(0, length)))
-        for (const value of ['m', 'mo', 'mon', '', 'remote', '']) filters.push(await sample(location, value))
+        for (let length = 1; length <= query.length; length += 1) await sample(input, query.slice(0, length), 'keystroke')
+        for (let length = query.length - 1; length >= 0; length -= 1) await sample(input, query.slice(0, length), 'keystroke')
+        for (const value of ['m', 'mo', 'mon', '', 'remote', '']) await sample(location, value, 'filter')
       }
-      return { keystrokes, filters }
+      return samples
     },
     { query: QUERY, rounds },
   )
@@ -78,12 +98,17 @@ try {
     jobs: jobCount,
     firstPage: loaded?.trim(),
     serverRefreshMs: refreshMs,
-    keystrokeMs: summary(timings.keystrokes),
-    locationFilterMs: summary(timings.filters),
+    keystrokeMs: summary(timings.keystroke),
+    keystrokeToFrameMs: summary(timings.keystrokeFrame),
+    locationFilterMs: summary(timings.filter),
+    locationFilterToFrameMs: summary(timings.filterFrame),
   }
   console.log(`board with ${result.firstPage}`)
-  console.log(`keystroke → first page re-rendered: median ${result.keystrokeMs.median} ms, p95 ${result.keystrokeMs.p95} ms, max ${result.keystrokeMs.max} ms (${result.keystrokeMs.samples} keystrokes)`)
-  console.log(`location filter → re-rendered: median ${result.locationFilterMs.median} ms, p95 ${result.locationFilterMs.p95} ms`)
+  const line = (label, figures) => console.log(`${label}: median ${figures.median} ms, p95 ${figures.p95} ms, max ${figures.max} ms (${figures.samples} samples)`)
+  line('keystroke → board updated', result.keystrokeMs)
+  line('keystroke → next frame drawn', result.keystrokeToFrameMs)
+  line('location filter → board updated', result.locationFilterMs)
+  line('location filter → next frame drawn', result.locationFilterToFrameMs)
   const out = resolve(import.meta.dirname, 'results')
   await mkdir(out, { recursive: true })
   await writeFile(join(out, 'client-jobs-filter.json'), `${JSON.stringify(result, null, 2)}\n`)

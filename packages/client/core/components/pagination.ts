@@ -9,6 +9,18 @@ export function cleanPageNumbers(pageNumbers: readonly number[], totalPages: num
   return [...seen]
 }
 
+/**
+ * The first and last page and the pages within `radius` of the current one, in
+ * order: a pager over hundreds of pages stays short (and quick to draw).
+ */
+export function pageWindow(currentPage: number, totalPages: number, radius = 2): number[] {
+  const pages = new Set([1, totalPages])
+  for (let page = currentPage - radius; page <= currentPage + radius; page += 1) {
+    if (page >= 1 && page <= totalPages) pages.add(page)
+  }
+  return [...pages].sort((a, b) => a - b)
+}
+
 export interface ListPagination<T> {
   /** The page shown, 1-based. */
   currentPage: Ref<number>

@@ -1,3 +1,5 @@
+import { computed, type ComputedRef } from 'vue'
+import { useI18n } from 'vue-i18n'
 import type { Translate } from '~/core/i18n/formatters'
 
 /** The select value that means "no filter". */
@@ -30,12 +32,35 @@ export interface JobLabels {
   genre: (value?: string) => string
 }
 
-/** Option labels of the jobs board and the job detail, in the current locale. */
+// The board draws the same few dozen labels on every keystroke; each is looked up once.
+function remembered(label: (value?: string) => string): (value?: string) => string {
+  const known = new Map<string | undefined, string>()
+  return (value) => {
+    let text = known.get(value)
+    if (text === undefined) {
+      text = label(value)
+      known.set(value, text)
+    }
+    return text
+  }
+}
+
+/** Option labels of the jobs board and the job detail, for one locale (make new ones when it changes). */
 export function jobLabels(t: Translate): JobLabels {
   return {
-    experience: (value) => labelFrom(t, 'jobsPage.options.experience', value, 'jobsPage.options.experience.all'),
-    studioType: (value) => labelFrom(t, 'studiosIndex.options.type', value, 'jobsPage.options.studioTypeAll'),
-    platform: (value) => labelFrom(t, 'jobsPage.options.platform', value, 'jobsPage.options.platform.all'),
-    genre: (value) => labelFrom(t, 'jobsPage.options.genre', value, 'jobsPage.options.genre.all'),
+    experience: remembered((value) => labelFrom(t, 'jobsPage.options.experience', value, 'jobsPage.options.experience.all')),
+    studioType: remembered((value) => labelFrom(t, 'studiosIndex.options.type', value, 'jobsPage.options.studioTypeAll')),
+    platform: remembered((value) => labelFrom(t, 'jobsPage.options.platform', value, 'jobsPage.options.platform.all')),
+    genre: remembered((value) => labelFrom(t, 'jobsPage.options.genre', value, 'jobsPage.options.genre.all')),
   }
+}
+
+/** The labels of the current locale; built again when the language changes. */
+export function useJobLabels(): ComputedRef<JobLabels> {
+  const { t, locale } = useI18n()
+  return computed(() => {
+    // Read so that a change of language makes fresh (un-remembered) labels.
+    void locale.value
+    return jobLabels(t)
+  })
 }

@@ -20,8 +20,11 @@ export async function callApi(baseUrl, key, method, path, body) {
   return text ? JSON.parse(text) : undefined
 }
 
-/** Points the server's Greenhouse source at a loopback board service and enables the given boards. */
-export async function configureJobBoards(baseUrl, key, boardServiceUrl, boards) {
+/**
+ * Points the server's Greenhouse source at a loopback board service and enables the
+ * given boards; `providers` sets further job-provider fields (result limits…).
+ */
+export async function configureJobBoards(baseUrl, key, boardServiceUrl, boards, providers = {}) {
   const settings = await callApi(baseUrl, key, 'GET', '/api/settings')
   const automationSettings = settings.automationSettings ?? {}
   await callApi(baseUrl, key, 'PUT', '/api/settings', {
@@ -29,6 +32,7 @@ export async function configureJobBoards(baseUrl, key, boardServiceUrl, boards) 
       ...automationSettings,
       jobProviders: {
         ...(automationSettings.jobProviders ?? {}),
+        ...providers,
         greenhouseApiBaseUrl: boardServiceUrl,
         greenhouseBoards: boards.map((board) => ({ ...board, enabled: true })),
       },

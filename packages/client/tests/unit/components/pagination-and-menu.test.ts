@@ -4,7 +4,7 @@ import AppExportMenu from '~/core/components/AppExportMenu.vue'
 import AppPagination from '~/core/components/AppPagination.vue'
 import EmptyState from '~/core/components/EmptyState.vue'
 import UiRadialMeter from '~/core/components/UiRadialMeter.vue'
-import { cleanPageNumbers, paginateList } from '~/core/components/pagination'
+import { cleanPageNumbers, pageWindow, paginateList } from '~/core/components/pagination'
 import { mountWithApp } from '../helpers/mount'
 
 afterEach(() => {
@@ -43,6 +43,18 @@ describe('paginateList', () => {
 
   it('cleans page numbers', () => {
     expect(cleanPageNumbers([3, 1, 3, 9, 2.5, 0], 5)).toEqual([3, 1])
+  })
+})
+
+describe('pageWindow', () => {
+  it.each<[number, number, number[]]>([
+    [1, 1, [1]],
+    [1, 3, [1, 2, 3]],
+    [1, 834, [1, 2, 3, 834]],
+    [400, 834, [1, 398, 399, 400, 401, 402, 834]],
+    [834, 834, [1, 832, 833, 834]],
+  ])('page %d of %d lists %j', (current, total, pages) => {
+    expect(pageWindow(current, total)).toEqual(pages)
   })
 })
 
