@@ -1,11 +1,14 @@
 // In-process figures of the server's storage paths on a 10 000-job workspace: workspace
-// search, autocomplete, the dashboard statistics and the settings record.
+// search, autocomplete, the dashboard statistics, the job list and recommendations, and the
+// settings record.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "core/crypto.hpp"
 #include "core/http_client.hpp"
+#include "jobs/job_recommendations.hpp"
+#include "jobs/job_store.hpp"
 #include "search/workspace_search.hpp"
 #include "settings/settings_service.hpp"
 #include "stats/workspace_stats.hpp"
@@ -65,6 +68,28 @@ void dashboard(benchmark::State& state) {
   }
 }
 BENCHMARK(dashboard);
+
+// GET /api/jobs without filters: every job record, as the board loads it.
+void jobs_list(benchmark::State& state) {
+  auto& database = *workspace().database;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto answer = database.read([](Connection& c) { return list_jobs_answer(c, JobQuery{}); });
+    bytes = answer ? answer->size() : 0;
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["answerBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(jobs_list)->Unit(benchmark::kMillisecond);
+
+void jobs_recommendations(benchmark::State& state) {
+  auto& database = *workspace().database;
+  for (auto _ : state) {
+    auto answer = database.read([](Connection& c) { return recommendations_answer(c, 12); });
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(jobs_recommendations)->Unit(benchmark::kMillisecond);
 
 void settings_record(benchmark::State& state) {
   auto& shared = workspace();

@@ -35,6 +35,9 @@ constexpr std::array roles{"Gameplay Programmer",
                            "Data Analyst",
                            "UI/UX Designer"};
 constexpr std::array levels{"Junior", "", "Senior", "Lead", "Principal"};
+constexpr std::array level_values{"junior", "mid", "senior", "senior", "principal"};
+constexpr std::array platforms{"PC", "Console", "Mobile", "PlayStation", "Xbox", "Switch"};
+constexpr std::array genres{"Action", "RPG", "Shooter", "Puzzle", "Strategy", "Racing"};
 constexpr std::array technologies{"Unreal Engine", "Unity",   "Godot",    "C++",     "C#",
                                   "Python",        "Lua",     "Vulkan",   "DirectX", "Houdini",
                                   "Maya",          "Blender", "Perforce", "AWS",     "Wwise"};
@@ -83,7 +86,8 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
       }
     }
     for (int j = 0; j < jobs; ++j) {
-      const auto level = pick(random, levels);
+      const auto level_index = std::uniform_int_distribution<std::size_t>(0, levels.size() - 1)(random);
+      const std::string level = levels[level_index];
       const auto role = pick(random, roles);
       const auto title = level.empty() ? role : level + " " + role;
       const auto studio = std::uniform_int_distribution<int>(0, studios - 1)(random);
@@ -93,13 +97,19 @@ Outcome seed_workspace(const std::filesystem::path& data_dir, int jobs) {
                        "unannounced title. You will ship features end to end.",
                        title, pick(random, technologies), pick(random, technologies))},
           {"technologies", {pick(random, technologies), pick(random, technologies)}},
+          {"requirements", {pick(random, technologies)}},
+          {"platforms", {pick(random, platforms), pick(random, platforms)}},
+          {"gameGenres", {pick(random, genres)}},
           {"tags", {"games", pick(random, cities)}}};
       if (auto done = insert(connection,
                              "INSERT INTO jobs (id, title, company, location, remote, studio_id, "
-                             "posted_date, data, created_at, updated_at) VALUES "
-                             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?7, ?7)",
+                             "experience_level, studio_type, source, url, posted_date, data, "
+                             "created_at, updated_at) VALUES "
+                             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'greenhouse', ?9, ?10, ?11, ?10, ?10)",
                              fmt::format("job-{}", j), title, fmt::format("Studio {}", studio),
                              pick(random, cities), j % 3 == 0, fmt::format("studio-{}", studio),
+                             level_values[level_index], j % 4 == 0 ? "AAA" : "Indie",
+                             fmt::format("https://boards.greenhouse.io/studio{}/jobs/{}", studio, j),
                              now, data.dump());
           !done) {
         return done;

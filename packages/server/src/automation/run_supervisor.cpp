@@ -18,6 +18,7 @@
 #include "automation/run_protocol.hpp"
 #include "core/crypto.hpp"
 #include "core/log.hpp"
+#include "gamification/activity.hpp"
 #include "sockets/run_event_hub.hpp"
 #include "storage/database.hpp"
 #include "storage/run_store.hpp"
@@ -26,6 +27,20 @@ extern char** environ;
 
 namespace korvane::server {
 namespace {
+
+// A run that succeeded is part of the activity history the dashboard shows.
+Outcome record_success(Connection& connection, const std::string& run_id) {
+  auto status = run_status(connection, run_id);
+  if (!status) return fail(status.error());
+  if (*status != "success") return {};
+  auto recorded = record_action(connection,
+                                {.action = actions::automation_run_completed,
+                                 .category = action_category::engagement,
+                                 .subject = run_id},
+                                std::chrono::system_clock::now());
+  if (!recorded) return fail(recorded.error());
+  return {};
+}
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -259,8 +274,10 @@ void RunSupervisor::supervise(const RunRequest& request, std::chrono::millisecon
   const auto finish = [&] {
     ending.execution_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    auto done = database_.write(
-        [&](Connection& connection) { return finish_run(connection, run_id, ending); });
+    auto done = database_.write([&](Connection& connection) -> Outcome {
+      if (auto ended = finish_run(connection, run_id, ending); !ended) return ended;
+      return record_success(connection, run_id);
+    });
     if (!done)
       log_info("automation run {}: cannot store its end: {}", run_id, done.error().message());
   };

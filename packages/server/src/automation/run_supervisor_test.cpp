@@ -110,6 +110,9 @@ event 2 '"eventType":"result","result":{"success":true,"screenshots":["a.png"],"
   EXPECT_EQ(run["timedOut"], false);
   EXPECT_GE(run["executionMs"].get<int>(), 0);
   EXPECT_EQ(event_types(run["id"]), (std::vector<std::string>{"progress", "progress", "result"}));
+  EXPECT_EQ(database.count("SELECT count(*) FROM activity_events "
+                           "WHERE action = 'automation_run_completed'"),
+            1);
 }
 
 TEST_F(RunSupervisorTest, BrokenRunnersEndTheirRunAsErrors) {

@@ -24,6 +24,10 @@ std::string slugify(std::string_view text);
 // Runs of white space as one space, no space at either end.
 std::string collapse_spaces(std::string_view text);
 
+// Appends `text` as a JSON string: quoted, with quotes, backslashes and control characters
+// escaped.
+void append_json_string(std::string& out, std::string_view text);
+
 // At most `max_chars` code points of UTF-8 text, never cutting a character in two.
 std::string truncate_utf8(std::string_view text, std::size_t max_chars);
 

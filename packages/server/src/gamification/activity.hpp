@@ -34,6 +34,7 @@ inline constexpr std::string_view achievement_unlocked = "achievement_unlocked";
 inline constexpr std::string_view profile_updated = "profile_updated";
 inline constexpr std::string_view studio_created = "studio_created";
 inline constexpr std::string_view studio_updated = "studio_updated";
+inline constexpr std::string_view automation_run_completed = "automation_run_completed";
 }  // namespace actions
 
 struct Action {

@@ -83,13 +83,12 @@ int location_fit(const CandidateProfile& candidate, const JobFacts& job) {
   return preference == "flexible" ? 60 : 30;
 }
 
+// The job's data is searched as it is stored (JSON text): description, technologies,
+// requirements and tags are all in it, and reading it whole is far cheaper than taking it
+// apart row by row.
 constexpr std::string_view facts_sql = R"sql(
 SELECT j.id, lower(j.title), lower(j.company), lower(j.location), j.remote, j.experience_level,
-  lower(j.title || ' ' ||
-    coalesce((SELECT group_concat(value, ' ') FROM json_each(j.data, '$.technologies')), '') || ' ' ||
-    coalesce((SELECT group_concat(value, ' ') FROM json_each(j.data, '$.requirements')), '') || ' ' ||
-    coalesce((SELECT group_concat(value, ' ') FROM json_each(j.data, '$.tags')), '') || ' ' ||
-    coalesce(json_extract(j.data, '$.description'), ''))
+  lower(j.title || ' ' || j.data)
 FROM jobs j
 WHERE j.id NOT IN (SELECT job_id FROM saved_jobs)
   AND j.id NOT IN (SELECT job_id FROM job_applications WHERE job_id IS NOT NULL)

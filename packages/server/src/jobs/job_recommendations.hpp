@@ -35,7 +35,7 @@ struct JobFacts {
   std::string location;
   bool remote = false;
   std::optional<std::string> experience_level;
-  std::string text;  // title, technologies, requirements, tags and description
+  std::string text;  // the title and everything the job's data says (description, lists…)
 };
 
 // 0 to 100 each; `score` weighs skills half, experience and location a quarter each, plus a

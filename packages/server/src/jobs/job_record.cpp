@@ -1,11 +1,87 @@
 #include "jobs/job_record.hpp"
 
+#include <array>
+#include <cmath>
+
 #include "core/crypto.hpp"
 #include "core/text.hpp"
+#include "storage/database.hpp"
 
 namespace korvane::server {
 
 using nlohmann::json;
+
+namespace {
+
+struct Member {
+  const char* name;
+  enum Kind { text, flag, whole_number, raw_json } kind;
+};
+
+// The columns after data, in the order of job_record_columns.
+constexpr std::array<Member, 18> column_members{{
+    {"id", Member::text},
+    {"title", Member::text},
+    {"company", Member::text},
+    {"location", Member::text},
+    {"remote", Member::flag},
+    {"type", Member::text},
+    {"experienceLevel", Member::text},
+    {"studioType", Member::text},
+    {"studioId", Member::text},
+    {"source", Member::text},
+    {"url", Member::text},
+    {"contentHash", Member::text},
+    {"postedDate", Member::text},
+    {"createdAt", Member::text},
+    {"updatedAt", Member::text},
+    {"matchScore", Member::whole_number},
+    {"breakdown", Member::raw_json},
+    {"matchSummary", Member::text},
+}};
+static_assert(column_members.size() + 1 == job_record_column_count);
+
+}  // namespace
+
+void append_job_record(std::string& out, const Statement& row, int first) {
+  // data is a JSON object (the table checks it is JSON; the server only writes objects).
+  std::string_view data = row.text_view(first);
+  const auto start = data.find_first_not_of(" \t\r\n");
+  data = start == std::string_view::npos
+             ? std::string_view()
+             : data.substr(start, data.find_last_not_of(" \t\r\n") - start + 1);
+  const bool has_members = data.size() > 2 && data.front() == '{' && data.back() == '}' &&
+                           data.find_first_not_of(" \t\r\n", 1) != data.size() - 1;
+  if (has_members) {
+    out.append(data.substr(0, data.size() - 1));
+  } else {
+    out += '{';
+  }
+  bool first_member = !has_members;
+  for (std::size_t i = 0; i < column_members.size(); ++i) {
+    const int column = first + 1 + static_cast<int>(i);
+    if (row.is_null(column)) continue;
+    out += first_member ? "\"" : ",\"";
+    first_member = false;
+    out += column_members[i].name;
+    out += "\":";
+    switch (column_members[i].kind) {
+      case Member::text:
+        append_json_string(out, row.text_view(column));
+        break;
+      case Member::flag:
+        out += row.integer(column) != 0 ? "true" : "false";
+        break;
+      case Member::whole_number:
+        out += std::to_string(std::llround(row.real(column)));
+        break;
+      case Member::raw_json:
+        out += row.text_view(column);
+        break;
+    }
+  }
+  out += '}';
+}
 
 std::string content_hash_of(std::string_view title, std::string_view company,
                             std::string_view location, std::string_view description) {

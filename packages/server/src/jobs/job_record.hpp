@@ -10,6 +10,8 @@
 
 namespace korvane::server {
 
+class Statement;
+
 // A job as the jobs table keeps it: searchable columns, and `data` with the other members
 // of the job record (description, lists, salary…).
 struct StoredJob {
@@ -40,15 +42,17 @@ std::string content_hash_of(std::string_view title, std::string_view company,
 std::string make_job_id(std::string_view source, std::string_view board,
                         std::string_view external_id);
 
-// SQL expression giving the job record (JSON) of the jobs row aliased `j`: columns and data
-// merged, absent members left out, with the match score when AI matching scored it.
-inline constexpr std::string_view job_record_sql = R"sql(json_patch(j.data, json_object(
-  'id', j.id, 'title', j.title, 'company', j.company, 'location', j.location,
-  'remote', json(CASE WHEN j.remote THEN 'true' ELSE 'false' END),
-  'type', j.job_type, 'experienceLevel', j.experience_level, 'studioType', j.studio_type,
-  'studioId', j.studio_id, 'source', j.source, 'url', j.url, 'contentHash', j.content_hash,
-  'postedDate', j.posted_date, 'createdAt', j.created_at, 'updatedAt', j.updated_at,
-  'matchScore', CAST(j.match_score AS INTEGER), 'breakdown', json_extract(j.match_details, '$.breakdown'),
-  'matchSummary', json_extract(j.match_details, '$.summary'))))sql";
+// The columns of a jobs row aliased `j` that append_job_record reads, in this order.
+inline constexpr std::string_view job_record_columns = R"sql(j.data, j.id, j.title, j.company,
+  j.location, j.remote, j.job_type, j.experience_level, j.studio_type, j.studio_id, j.source,
+  j.url, j.content_hash, j.posted_date, j.created_at, j.updated_at, j.match_score,
+  json_extract(j.match_details, '$.breakdown'), json_extract(j.match_details, '$.summary'))sql";
+inline constexpr int job_record_column_count = 19;
+
+// Appends the job record (JSON) of a row whose job_record_columns start at column `first`:
+// the members kept in data, then the columns (absent ones left out, the match score when AI
+// matching scored the job). Written as text without parsing anything: the catalogue answer
+// holds tens of thousands of records.
+void append_job_record(std::string& out, const Statement& row, int first);
 
 }  // namespace korvane::server

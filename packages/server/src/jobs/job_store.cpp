@@ -6,7 +6,6 @@
 
 #include "core/crypto.hpp"
 #include "storage/database.hpp"
-#include "storage/json_rows.hpp"
 
 namespace korvane::server {
 namespace {
@@ -28,20 +27,20 @@ WHERE (?1 IS NULL OR instr(lower(j.title), ?1) OR instr(lower(j.company), ?1)
 ORDER BY j.posted_date DESC, j.id
 LIMIT ?9 OFFSET ?10
 )sql",
-                                             job_record_sql);
+                                             job_record_columns);
   return sql;
 }
 
 const std::string& find_sql() {
   static const std::string sql =
-      fmt::format("SELECT {} FROM jobs j WHERE j.id = ?1", job_record_sql);
+      fmt::format("SELECT {} FROM jobs j WHERE j.id = ?1", job_record_columns);
   return sql;
 }
 
 const std::string& records_sql() {
   static const std::string sql =
       fmt::format("SELECT j.id, {} FROM jobs j WHERE j.id IN (SELECT value FROM json_each(?1))",
-                  job_record_sql);
+                  job_record_columns);
   return sql;
 }
 
@@ -50,19 +49,25 @@ const std::string& saved_sql() {
 SELECT s.job_id, s.notes, s.saved_at, {} FROM saved_jobs s JOIN jobs j ON j.id = s.job_id
 ORDER BY s.saved_at DESC, s.job_id
 )sql",
-                                             job_record_sql);
+                                             job_record_columns);
   return sql;
 }
 
 const std::string& applications_sql() {
   static const std::string sql = fmt::format(R"sql(
 SELECT a.id, a.job_id, a.status, a.notes, a.applied_at, a.updated_at,
-       CASE WHEN j.id IS NULL THEN json_extract(a.data, '$.job') ELSE {} END
+       json_extract(a.data, '$.job'), j.id IS NOT NULL, {}
 FROM job_applications a LEFT JOIN jobs j ON j.id = a.job_id
 ORDER BY a.applied_at DESC, a.id
 )sql",
-                                             job_record_sql);
+                                             job_record_columns);
   return sql;
+}
+
+json record_at(const Statement& row, int first) {
+  std::string text;
+  append_job_record(text, row, first);
+  return json::parse(text);
 }
 
 Result<bool> exists(Connection& connection, std::string_view sql, std::string_view id) {
@@ -110,7 +115,15 @@ Result<std::string> list_jobs_answer(Connection& connection, const JobQuery& que
   statement->bind_all(query.search, query.location, query.remote, query.experience_level,
                       query.studio_type, query.platform, query.genre, query.source,
                       query.limit.value_or(-1), query.offset);
-  std::string answer = R"({"jobs":[)";
+  // Growing a string of megabytes step by step costs more than building it: reserve what
+  // the catalogue will roughly take.
+  auto size = connection.prepare("SELECT count(*), total(length(data)) FROM jobs");
+  if (!size) return fail(size.error());
+  if (auto row = size->step(); !row) return fail(row.error());
+  std::string answer;
+  answer.reserve(static_cast<std::size_t>(size->real(1)) +
+                 static_cast<std::size_t>(size->integer(0)) * 512 + 16);
+  answer += R"({"jobs":[)";
   bool first = true;
   while (true) {
     auto row = statement->step();
@@ -118,14 +131,20 @@ Result<std::string> list_jobs_answer(Connection& connection, const JobQuery& que
     if (!*row) break;
     if (!first) answer += ',';
     first = false;
-    answer += statement->text(0);
+    append_job_record(answer, *statement, 0);
   }
   answer += "]}";
   return answer;
 }
 
 Result<std::optional<json>> find_job(Connection& connection, std::string_view id) {
-  return json_by_id(connection, find_sql(), id);
+  auto statement = connection.prepare(find_sql());
+  if (!statement) return fail(statement.error());
+  statement->bind(1, id);
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::nullopt;
+  return record_at(*statement, 0);
 }
 
 Result<json> job_records(Connection& connection, const std::vector<std::string>& ids) {
@@ -137,7 +156,7 @@ Result<json> job_records(Connection& connection, const std::vector<std::string>&
     auto row = statement->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    by_id[statement->text(0)] = json::parse(statement->text(1));
+    by_id[statement->text(0)] = record_at(*statement, 1);
   }
   json records = json::array();
   for (const auto& id : ids) {
@@ -159,7 +178,7 @@ Result<json> saved_jobs_answer(Connection& connection) {
                      {"jobId", r.text(0)},
                      {"notes", r.is_null(1) ? json() : json(r.text(1))},
                      {"savedAt", r.text(2)},
-                     {"job", json::parse(r.text(3))}});
+                     {"job", record_at(r, 3)}});
   }
 }
 
@@ -208,7 +227,9 @@ Result<json> applications_answer(Connection& connection) {
                             {"notes", r.is_null(3) ? json("") : json(r.text(3))},
                             {"appliedAt", r.text(4)},
                             {"updatedAt", r.text(5)},
-                            {"job", r.is_null(6) ? json() : json::parse(r.text(6))}});
+                            {"job", r.integer(7) != 0 ? record_at(r, 8)
+                                    : r.is_null(6)    ? json()
+                                                      : json::parse(r.text(6))}});
   }
 }
 

@@ -61,5 +61,35 @@ TEST(JobStoreTest, UpsertsInPlaceAndKeepsWhatTheWorkspaceAdded) {
   EXPECT_EQ((**record)["postedDate"], "2030-01-01");
 }
 
+TEST(JobStoreTest, RecordsAreWrittenAsValidJsonWhateverTheText) {
+  TestDatabase database;
+  database.exec(R"sql(
+    INSERT INTO jobs (id, title, company, location, remote, posted_date, created_at, updated_at)
+    VALUES ('odd', 'Say "hi" \ tab	and' || char(10) || 'newline', 'Ünïcode ✓', 'Oslo', 1, 'p', 'c', 'u');
+    INSERT INTO jobs (id, title, company, location, posted_date, data, created_at, updated_at,
+                      match_score, match_details)
+    VALUES ('rich', 'T', 'C', 'L', 'p', ' { "tags" : ["a"] } ', 'c', 'u', 86.6,
+            '{"breakdown":{"skills":90},"summary":"Good"}');
+  )sql");
+  auto answer = database->read(
+      [](Connection& connection) { return list_jobs_answer(connection, JobQuery{}); });
+  ASSERT_TRUE(answer.has_value());
+  const auto jobs = nlohmann::json::parse(*answer)["jobs"];
+  ASSERT_EQ(jobs.size(), 2u);
+  const auto& odd = jobs[0]["id"] == "odd" ? jobs[0] : jobs[1];
+  const auto& rich = jobs[0]["id"] == "odd" ? jobs[1] : jobs[0];
+  EXPECT_EQ(odd["title"], "Say \"hi\" \\ tab\tand\nnewline");
+  EXPECT_EQ(odd["company"], "Ünïcode ✓");
+  EXPECT_EQ(odd["remote"], true);
+  EXPECT_FALSE(odd.contains("experienceLevel"));
+  EXPECT_EQ(rich["tags"], nlohmann::json({"a"}));
+  EXPECT_EQ(rich["matchScore"], 87);
+  EXPECT_EQ(rich["breakdown"]["skills"], 90);
+  EXPECT_EQ(rich["matchSummary"], "Good");
+  auto one = database->read([](Connection& connection) { return find_job(connection, "rich"); });
+  ASSERT_TRUE(one && *one);
+  EXPECT_EQ(**one, rich);
+}
+
 }  // namespace
 }  // namespace korvane::server

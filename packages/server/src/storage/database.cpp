@@ -80,10 +80,14 @@ bool Statement::is_null(int column) const {
 }
 
 std::string Statement::text(int column) const {
+  return std::string(text_view(column));
+}
+
+std::string_view Statement::text_view(int column) const {
   const auto* data = sqlite3_column_text(statement_, column);
   if (data == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(data),
-                     static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return {reinterpret_cast<const char*>(data),
+          static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
 std::optional<std::string> Statement::optional_text(int column) const {
@@ -117,8 +121,10 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   }
   sqlite3_extended_result_codes(handle, 1);
   // FULL makes every commit durable even across a power cut, not only a killed process.
+  // Memory-mapped reads spare a copy per page when a request reads the whole job catalogue.
   if (auto configured = connection->exec("PRAGMA busy_timeout = 10000; PRAGMA journal_mode = WAL; "
-                                         "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+                                         "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; "
+                                         "PRAGMA mmap_size = 268435456;");
       !configured) {
     return fail(configured.error());
   }

@@ -65,6 +65,8 @@ class Statement {
   int column_type(int column) const;
   bool is_null(int column) const;
   std::string text(int column) const;
+  // The text without a copy; valid until the next step, reset or read of another type.
+  std::string_view text_view(int column) const;
   std::optional<std::string> optional_text(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
