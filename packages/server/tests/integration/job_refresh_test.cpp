@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include "support/fixture_http_server.hpp"
@@ -225,10 +226,13 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
     EXPECT_EQ(source(report, token)["fetched"], 1) << token;
   }
   // Two pages as a Greenhouse board (its page limit), four as a company board (the result
-  // limit); the first two jobs come twice and are kept once.
+  // limit); the first two jobs come twice and are kept once. Boards are read in parallel, so
+  // only the set of requests is certain, not their order.
   const std::string riot_board = "/gh/v1/boards/riotgames/jobs?content=true";
-  EXPECT_EQ(request_targets("/gh/v1/boards/riotgames/jobs"),
-            (std::vector<std::string>{riot_board, riot_board + "&page=2", riot_board,
+  auto riot_requests = request_targets("/gh/v1/boards/riotgames/jobs");
+  std::ranges::sort(riot_requests);
+  EXPECT_EQ(riot_requests,
+            (std::vector<std::string>{riot_board, riot_board, riot_board + "&page=2",
                                       riot_board + "&page=2", riot_board + "&page=3",
                                       riot_board + "&page=4"}));
   EXPECT_EQ(request_targets("/lever/"),
@@ -346,7 +350,10 @@ TEST_F(JobRefreshTest, SlowSourceTimesOutAndASecondRefreshWaitsItsTurn) {
   ASSERT_EQ(put_providers(slow).status, 200);
   HttpResult first;
   std::thread running([&] { first = refresh(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Once the slow board is asked, the first refresh is under way.
+  for (int waited = 0; request_targets("/slow").empty() && waited < 100; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(refresh().status, 409);
   running.join();
   EXPECT_EQ(first.status, 503);
