@@ -146,6 +146,10 @@ export class WindowDriver {
     await this.#command('POST', `/element/${element}/click`, {})
   }
 
+  async clear(element) {
+    await this.#command('POST', `/element/${element}/clear`, {})
+  }
+
   async type(element, text) {
     await this.#command('POST', `/element/${element}/value`, { text })
   }

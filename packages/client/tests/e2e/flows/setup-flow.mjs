@@ -3,9 +3,8 @@
  * Playwright page API a window driver can also offer: goto, url, waitForURL,
  * and locator(css) with fill, click, waitFor and textContent.
  *
- * The local model is checked by "Open Workspace" itself, once the first key is
- * minted: on a fresh workspace the server answers the step-2 "Test" button only
- * for a caller that already holds a key.
+ * The local endpoint is tested on step 2 (the server allows that before the
+ * first key exists) and checked again by "Open Workspace".
  *
  * Returns the path the workspace opened on.
  */
@@ -20,6 +19,8 @@ export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, lo
 
   await page.locator('#setup-local-endpoint').fill(localEndpoint)
   await page.locator('#setup-local-model').fill(localModel)
+  await page.locator('[data-setup-action="test-local"]').click()
+  await page.locator('#toast-container .alert-success').waitFor()
   await page.locator('[data-setup-action="ai-next"]').click()
 
   await page.locator('#setup-auth-token').fill(setupToken)
