@@ -2,8 +2,8 @@ import assert from 'node:assert/strict'
 import { mkdir } from 'node:fs/promises'
 import { join, resolve } from 'node:path'
 import { after, before, describe, it } from 'node:test'
-import AxeBuilder from '@axe-core/playwright'
 import { runSetupFlow } from './flows/setup-flow.mjs'
+import { seriousViolations } from './support/accessibility.mjs'
 import { launchBrowser } from './support/browser.mjs'
 import { greenhousePostings, startFakeJobBoard } from './support/fake-job-board.mjs'
 import { startStack } from './support/stack.mjs'
@@ -11,7 +11,6 @@ import { callApi, configureJobBoards, pageApiKey } from './support/workspace-api
 
 // Screenshots of every view land here, to look at after a run.
 const SHOTS = resolve(import.meta.dirname, '../../test-results/career-workspace')
-const SERIOUS = new Set(['serious', 'critical'])
 
 const BOARDS = [
   { board: 'lumen-games', company: 'Lumen Games', jobs: greenhousePostings(20) },
@@ -29,13 +28,6 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
   const shot = (name) => page.screenshot({ path: join(SHOTS, `${name}.png`), fullPage: true })
   const toast = (text) => page.locator('#toast-container').getByText(text).first().waitFor()
   const cards = () => page.locator('[data-job-card]')
-
-  async function seriousViolations() {
-    const results = await new AxeBuilder({ page }).analyze()
-    return results.violations
-      .filter((violation) => SERIOUS.has(violation.impact))
-      .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`)
-  }
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true })
@@ -69,7 +61,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     assert.equal(await cards().count(), 12)
     await page.getByText('Showing 1-12 of 30 jobs').waitFor()
     assert.ok(board.requests.some((request) => request.startsWith('GET /v1/boards/lumen-games/jobs')))
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('jobs-board')
   })
 
@@ -105,7 +97,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
       saved.map((entry) => entry.job.title),
       [title.trim()],
     )
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('job-detail-saved')
   })
 
@@ -130,7 +122,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await activity.getByText('Job saved').first().waitFor()
     await page.getByText('Welcome, Ada Lovelace!').waitFor()
     assert.match(await page.locator('[data-pipeline-step="search"]').getAttribute('data-status'), /complete/)
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('dashboard')
   })
 
@@ -146,7 +138,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await page.waitForFunction((before) => document.querySelector('[data-summary="xp"]')?.textContent !== before, xpBefore)
     const challenges = (await api('GET', '/api/gamification/challenges')).data.challenges
     assert.ok(challenges.some((challenge) => challenge.completed))
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('gamification')
   })
 
@@ -162,14 +154,14 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await page.locator('button[aria-label="Open full studio profile for Nordic Forge"]').click()
     await page.waitForURL((url) => /^\/studios\/[^/]+$/.test(new URL(url).pathname))
     await page.locator('#studio-detail-title').getByText('Nordic Forge').waitFor()
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('studio-detail')
   })
 
   it('shows the studio analytics', async () => {
     await page.goto(`${stack.appUrl}/studios/analytics`)
     await page.locator('[data-analytics="remote"]').waitFor()
-    assert.deepEqual(await seriousViolations(), [])
+    assert.deepEqual(await seriousViolations(page), [])
     await shot('studio-analytics')
   })
 })

@@ -1,22 +1,13 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
-import AxeBuilder from '@axe-core/playwright'
 import { runSetupFlow } from './flows/setup-flow.mjs'
+import { seriousViolations } from './support/accessibility.mjs'
 import { launchBrowser } from './support/browser.mjs'
 import { CLIENT_DIST } from './support/static-client.mjs'
 import { startStack } from './support/stack.mjs'
 import { pageApiKey } from './support/workspace-api.mjs'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
-
-const SERIOUS = new Set(['serious', 'critical'])
-
-async function seriousViolations(page) {
-  const results = await new AxeBuilder({ page }).analyze()
-  return results.violations
-    .filter((violation) => SERIOUS.has(violation.impact))
-    .map((violation) => `${violation.id}: ${violation.nodes.map((node) => node.target.join(' ')).join(', ')}`)
-}
 
 const pathIs = (expected) => (url) => new URL(url).pathname === expected
 
@@ -113,7 +104,9 @@ describe('first run and the workspace shell, against the real server', () => {
   })
 
   it('sends the next navigation to /setup after a 401 clears the key', async () => {
-    await page.goto(`${stack.appUrl}/jobs`)
+    // Every call of the jobs view has been answered before the key goes, so the first 401
+    // is the dashboard's.
+    await page.goto(`${stack.appUrl}/jobs`, { waitUntil: 'networkidle' })
     await page.locator('#main-content h1').waitFor()
     const revoked = await fetch(`${stack.server.baseUrl}/api/auth/revoke`, { method: 'POST', headers: await authHeader(context) })
     assert.equal(revoked.status, 200)

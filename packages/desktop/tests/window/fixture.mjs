@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process'
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { setTimeout as sleep } from 'node:timers/promises'
 
 import { waitUntil } from '../window-driver.mjs'
 
@@ -101,11 +102,19 @@ export function writeManifest(runtime, { server, port }) {
 }
 
 // A screenshot of the whole X screen; returns how many colours it holds.
-export function screenshotScreen(name) {
+// The web view paints into X a little after WebKit reports the frame, so the screen is
+// read again until it shows more than a blank background (or the wait runs out).
+export async function screenshotScreen(name, { minColours = 8, timeoutMs = 10000 } = {}) {
   mkdirSync(paths.artifacts, { recursive: true })
   const file = join(paths.artifacts, name)
-  const report = JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8' }))
-  return { file, ...report }
+  const read = () => ({ file, ...JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8' })) })
+  const deadline = Date.now() + timeoutMs
+  let report = read()
+  while (report.colours <= minColours && Date.now() < deadline) {
+    await sleep(200)
+    report = read()
+  }
+  return report
 }
 
 export function saveArtifact(name, bytes) {

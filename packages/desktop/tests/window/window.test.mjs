@@ -39,7 +39,7 @@ test('the window shows the embedded client and closing it stops the server', asy
   const shot = await window.screenshot()
   saveArtifact('window-client.png', shot)
   assert.ok(distinctColours(shot) > 8, 'the web view shows a rendered page')
-  const screen = screenshotScreen('window-screen.png')
+  const screen = await screenshotScreen('window-screen.png')
   assert.ok(screen.colours > 8, `the screen shows the window (${screen.file})`)
 
   const pid = serverPid(home)
