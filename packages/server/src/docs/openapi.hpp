@@ -9,7 +9,13 @@
 namespace korvane::server {
 
 // The OpenAPI 3 document of a route table: every route with its tag, summary, operationId,
-// path and query parameters, request-body example and the shared error answer.
-nlohmann::json openapi_document(const std::vector<Route>& routes, const std::string& version);
+// path and query parameters, request body (schema and example), success answer and failures,
+// and the schemas the router holds as components.
+nlohmann::json openapi_document(const Router& router, const std::string& version);
+
+// What the route table leaves undocumented, one line per gap naming the route
+// ("POST /api/jobs/save: no answer declared (answers…)"); empty when every route declares
+// its answer, its request body or that it reads none, and every schema reference resolves.
+std::vector<std::string> documentation_gaps(const Router& router);
 
 }  // namespace korvane::server

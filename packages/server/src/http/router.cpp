@@ -74,6 +74,49 @@ Result<nlohmann::json> RequestContext::object_body() const {
   return parsed;
 }
 
+RouteDoc RouteDoc::accepts(nlohmann::json schema, nlohmann::json example, bool required) && {
+  body_schema = std::move(schema);
+  body_example = std::move(example);
+  body_required = required;
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::takes_no_body() && {
+  no_body = true;
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::answers(nlohmann::json schema, std::string description) && {
+  answer = AnswerDoc{.schema = std::move(schema), .description = std::move(description)};
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::answers(AnswerDoc documented_answer) && {
+  answer = std::move(documented_answer);
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::answers_nothing(std::string description) && {
+  answer = AnswerDoc{.status = 204, .media_type = {}, .description = std::move(description)};
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::with_query(std::vector<ParameterDoc> parameters) && {
+  query = std::move(parameters);
+  return std::move(*this);
+}
+
+RouteDoc RouteDoc::fails(int status, std::string when) && {
+  failures.emplace_back(status, std::move(when));
+  return std::move(*this);
+}
+
+void Router::add_schema(std::string name, nlohmann::json schema) {
+  if (!schemas_.emplace(name, std::move(schema)).second) {
+    throw std::logic_error("schema registered twice: " + name);
+  }
+}
+
 void Router::add(Route route) {
   for (const auto& existing : routes_) {
     if (existing.method == route.method && existing.pattern == route.pattern) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,15 +24,47 @@ struct ParameterDoc {
   std::string type = "string";
 };
 
-// The documentation half of a route; the OpenAPI document is generated from these.
+// What a route answers on success: a status, a media type and the schema of the body (null
+// for an answer without a body, such as 204).
+struct AnswerDoc {
+  int status = 200;
+  std::string media_type = "application/json";
+  nlohmann::json schema;
+  std::string description = "Success";
+};
+
+// The documentation half of a route; the OpenAPI document is generated from these. Every
+// route declares its answer (answers…) and, when its method carries a body (POST, PUT,
+// PATCH), its request body (accepts) or that it reads none (takes_no_body); the route table
+// test names any route that does not. Build one with documented(…) and chain:
+//
+//   .doc = documented("Jobs", "Save a job", "saveJob", "Adds the job to the saved list.")
+//              .accepts(schema::object({{"jobId", schema::text(1, 200)}}, {"jobId"}),
+//                       {{"jobId", "greenhouse-riotgames-4012"}})
+//              .answers(schema::ref("SavedJob"))
+//              .fails(404, "No job has this id")
 struct RouteDoc {
   std::string tag;
   std::string summary;
   std::string operation_id;
   std::string description;
   std::vector<ParameterDoc> query;
-  std::optional<nlohmann::json> body_example;  // a JSON body is accepted when set
+  // The JSON request body; the example is where the API reference's tester starts.
+  std::optional<nlohmann::json> body_schema;
+  std::optional<nlohmann::json> body_example;
   bool body_required = false;
+  bool no_body = false;
+  std::optional<AnswerDoc> answer;
+  // Failures beyond the ones every route may give (400, 401, 500): status and when.
+  std::vector<std::pair<int, std::string>> failures;
+
+  RouteDoc accepts(nlohmann::json schema, nlohmann::json example, bool required = true) &&;
+  RouteDoc takes_no_body() &&;
+  RouteDoc answers(nlohmann::json schema, std::string description = "Success") &&;
+  RouteDoc answers(AnswerDoc answer) &&;
+  RouteDoc answers_nothing(std::string description = "Done; no body") &&;
+  RouteDoc with_query(std::vector<ParameterDoc> parameters) &&;
+  RouteDoc fails(int status, std::string when) &&;
 };
 
 // open_until_first_key serves first-run setup: the wizard tests the local AI provider before
@@ -87,8 +120,14 @@ class Router {
   RouteMatch match(Method method, std::string_view path) const;
   const std::vector<Route>& routes() const { return routes_; }
 
+  // A schema that route documentation refers to by name (schema::ref), such as the job
+  // record several routes answer with. Registering one name twice is a programming error.
+  void add_schema(std::string name, nlohmann::json schema);
+  const std::map<std::string, nlohmann::json>& schemas() const { return schemas_; }
+
  private:
   std::vector<Route> routes_;
+  std::map<std::string, nlohmann::json> schemas_;
 };
 
 }  // namespace korvane::server

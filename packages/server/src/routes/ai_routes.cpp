@@ -13,16 +13,31 @@ void add_ai_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::post,
        .pattern = "/api/ai/match-jobs",
-       .doc = {.tag = "AI",
-               .summary = "Match jobs to a resume",
-               .operation_id = "aiMatchJobs",
-               .description =
-                   "Scores the best candidate jobs against the resume with the AI provider "
-                   "routed for jobMatch and stores matchScore (0-100) with a breakdown (skills, "
-                   "experience, location); recommendations then carry them. 503 with the reason "
-                   "when the provider is not configured or cannot be reached.",
-               .body_example = nlohmann::json{{"resumeId", "resume-1"}},
-               .body_required = true},
+       .doc = documented("AI", "Match jobs to a resume", "aiMatchJobs",
+                         "Scores the best candidate jobs against the resume with the AI provider "
+                         "routed for jobMatch and stores matchScore (0-100) with a breakdown "
+                         "(skills, experience, location); recommendations then carry them. 503 "
+                         "with the reason when the provider is not configured or cannot be "
+                         "reached.")
+                  .accepts(schema::object({{"resumeId", schema::text(1, 200)}}, {"resumeId"}),
+                           {{"resumeId", "resume-1"}})
+                  .answers(schema::object(
+                      {{"resumeId", schema::text()},
+                       {"provider", schema::text()},
+                       {"model", schema::text()},
+                       {"matched", schema::integer()},
+                       {"matches",
+                        schema::list(schema::object(
+                            {{"jobId", schema::text()},
+                             {"score", schema::integer(0, 100)},
+                             {"breakdown", schema::object({{"skills", schema::number()},
+                                                           {"experience", schema::number()},
+                                                           {"location", schema::number()}})},
+                             {"summary", schema::text()}},
+                            {"jobId", "score"}))}},
+                      {"resumeId", "matched", "matches"}))
+                  .fails(404, "No resume has this id")
+                  .fails(503, "The jobMatch provider is not configured or cannot be reached"),
        .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());

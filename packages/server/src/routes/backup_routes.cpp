@@ -5,17 +5,31 @@
 #include "storage/database.hpp"
 
 namespace korvane::server {
+namespace {
+
+nlohmann::json backup_schema() {
+  return schema::object(
+      {{"format", schema::one_of({backup_format})},
+       {"version", schema::text()},
+       {"schemaVersion", schema::integer("The workspace schema the rows follow")},
+       {"exportedAt", schema::date_time()},
+       {"tables", schema::map_of(schema::list(schema::any_object()),
+                                 "Every backed-up table's rows, by table name")}},
+      {"format", "version", "schemaVersion", "exportedAt", "tables"});
+}
+
+}  // namespace
 
 void add_backup_routes(Router& router, AppContext& app) {
+  router.add_schema("WorkspaceBackup", backup_schema());
   Database& database = app.database;
   router.add(
       {.method = Method::get,
        .pattern = "/api/settings/export",
-       .doc = {.tag = "Settings",
-               .summary = "Export the workspace",
-               .operation_id = "exportWorkspace",
-               .description = "The whole workspace as one versioned JSON document. API keys and "
-                              "stored credentials are never included."},
+       .doc = documented("Settings", "Export the workspace", "exportWorkspace",
+                         "The whole workspace as one versioned JSON document. API keys and stored "
+                         "credentials are never included.")
+                  .answers(schema::ref("WorkspaceBackup")),
        .handler = [&database](const RequestContext&) -> Result<HttpResponse> {
          auto document = database.read([](Connection& connection) {
            return export_workspace(connection, std::chrono::system_clock::now());
@@ -31,18 +45,21 @@ void add_backup_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::post,
        .pattern = "/api/settings/import",
-       .doc = {.tag = "Settings",
-               .summary = "Import a workspace backup",
-               .operation_id = "importWorkspace",
-               .description = "Replaces the workspace with an exported document. The document is "
-                              "checked whole first; a bad one changes nothing. API keys and "
-                              "stored credentials are kept.",
-               .body_example = nlohmann::json{{"format", backup_format},
-                                              {"version", backup_version},
-                                              {"schemaVersion", 1},
-                                              {"exportedAt", "2025-01-01T00:00:00.000Z"},
-                                              {"tables", nlohmann::json::object()}},
-               .body_required = true},
+       .doc = documented("Settings", "Import a workspace backup", "importWorkspace",
+                         "Replaces the workspace with an exported document. The document is "
+                         "checked whole first; a bad one changes nothing. API keys and stored "
+                         "credentials are kept.")
+                  .accepts(schema::ref("WorkspaceBackup"),
+                           {{"format", backup_format},
+                            {"version", backup_version},
+                            {"schemaVersion", 1},
+                            {"exportedAt", "2025-01-01T00:00:00.000Z"},
+                            {"tables", nlohmann::json::object()}})
+                  .answers(schema::object({{"imported", schema::boolean()},
+                                           {"tables", schema::map_of(schema::integer(),
+                                                                     "Rows imported per table")},
+                                           {"message", schema::text()}},
+                                          {"imported", "tables"})),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto document = context.json_body();
          if (!document) return fail(document.error());

@@ -20,14 +20,11 @@ Router build_router(AppContext& app) {
 }
 
 RouteDoc documented(std::string tag, std::string summary, std::string operation_id,
-                    std::string description, std::optional<nlohmann::json> body_example) {
-  const bool body_required = body_example.has_value();
+                    std::string description) {
   return {.tag = std::move(tag),
           .summary = std::move(summary),
           .operation_id = std::move(operation_id),
-          .description = std::move(description),
-          .body_example = std::move(body_example),
-          .body_required = body_required};
+          .description = std::move(description)};
 }
 
 Result<HttpResponse> json_answer(Result<nlohmann::json> result) {

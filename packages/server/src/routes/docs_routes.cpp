@@ -29,11 +29,14 @@ void add_docs_routes(Router& router, AppContext&) {
   auto document = std::make_shared<std::string>();
   router.add({.method = Method::get,
               .pattern = "/api/docs/api/json",
-              .doc = {.tag = "Docs",
-                      .summary = "OpenAPI document",
-                      .operation_id = "apiDocsJson",
-                      .description = "This API described as OpenAPI 3, generated from the route "
-                                     "table."},
+              .doc = documented("Docs", "OpenAPI document", "apiDocsJson",
+                                "This API described as OpenAPI 3, generated from the route "
+                                "table.")
+                         .answers(schema::object({{"openapi", schema::text()},
+                                                  {"info", schema::any_object()},
+                                                  {"paths", schema::any_object()},
+                                                  {"components", schema::any_object()}},
+                                                 {"openapi", "info", "paths"})),
               .handler = [document](const RequestContext&) -> Result<HttpResponse> {
                 HttpResponse response;
                 response.body = *document;
@@ -41,10 +44,11 @@ void add_docs_routes(Router& router, AppContext&) {
               }});
   router.add({.method = Method::get,
               .pattern = "/api/docs/api",
-              .doc = {.tag = "Docs",
-                      .summary = "API documentation page",
-                      .operation_id = "apiDocsUi",
-                      .description = "A small page pointing to the OpenAPI document."},
+              .doc = documented("Docs", "API documentation page", "apiDocsUi",
+                                "A small page pointing to the OpenAPI document.")
+                         .answers({.media_type = "text/html",
+                                   .schema = schema::text("An HTML page"),
+                                   .description = "The page"}),
               .handler = [](const RequestContext&) -> Result<HttpResponse> {
                 HttpResponse response;
                 response.content_type = "text/html; charset=utf-8";
@@ -53,7 +57,7 @@ void add_docs_routes(Router& router, AppContext&) {
                                     "default-src 'none'; style-src 'unsafe-inline'");
                 return response;
               }});
-  *document = openapi_document(router.routes(), KORVANE_VERSION).dump();
+  *document = openapi_document(router, KORVANE_VERSION).dump();
 }
 
 }  // namespace korvane::server

@@ -9,10 +9,15 @@ void add_health_routes(Router& router, AppContext& app) {
   router.add({.method = Method::get,
               .pattern = "/api/health",
               .access = Access::open,
-              .doc = {.tag = "Health",
-                      .summary = "Server health",
-                      .operation_id = "getHealth",
-                      .description = "Answers when the server runs and its database responds."},
+              .doc = documented("Health", "Server health", "getHealth",
+                                "Answers when the server runs and its database responds; 503 "
+                                "with status degraded when the database does not.")
+                         .answers(schema::object({{"status", schema::one_of({"ok", "degraded"})},
+                                                  {"database", schema::one_of({"ok", "unavailable"})},
+                                                  {"version", schema::text()},
+                                                  {"uptimeSeconds", schema::integer()}},
+                                                 {"status", "database", "version"}))
+                         .fails(503, "The database does not respond"),
               .handler = [&app](const RequestContext&) -> Result<HttpResponse> {
                 auto database = app.database.read([](Connection& connection) -> Outcome {
                   auto statement = connection.prepare("SELECT 1");

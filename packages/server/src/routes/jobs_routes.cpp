@@ -21,10 +21,82 @@ constexpr std::int64_t application_xp = 25;
 constexpr std::size_t max_notes = 10000;
 constexpr std::size_t max_id = 200;
 
-RouteDoc jobs_doc(std::string summary, std::string operation_id, std::string description,
-                  std::optional<json> body_example = std::nullopt) {
-  return documented("Jobs", std::move(summary), std::move(operation_id), std::move(description),
-                    std::move(body_example));
+RouteDoc jobs_doc(std::string summary, std::string operation_id, std::string description) {
+  return documented("Jobs", std::move(summary), std::move(operation_id), std::move(description));
+}
+
+json breakdown_schema() {
+  return schema::object({{"skills", schema::number()},
+                         {"experience", schema::number()},
+                         {"location", schema::number()}});
+}
+
+json job_schema() {
+  const auto texts = schema::list(schema::text());
+  return schema::object({{"id", schema::text()},
+                         {"title", schema::text()},
+                         {"company", schema::text()},
+                         {"location", schema::text()},
+                         {"remote", schema::boolean()},
+                         {"type", schema::text("full-time, part-time, contract…")},
+                         {"experienceLevel", schema::text()},
+                         {"studioType", schema::text()},
+                         {"studioId", schema::text()},
+                         {"source", schema::text()},
+                         {"url", schema::text()},
+                         {"description", schema::text()},
+                         {"requirements", texts},
+                         {"technologies", texts},
+                         {"tags", texts},
+                         {"platforms", texts},
+                         {"gameGenres", texts},
+                         {"contentHash", schema::text()},
+                         {"postedDate", schema::text()},
+                         {"createdAt", schema::date_time()},
+                         {"updatedAt", schema::date_time()},
+                         {"matchScore", schema::integer(0, 100)},
+                         {"breakdown", breakdown_schema()},
+                         {"matchSummary", schema::text()}},
+                        {"id", "title", "company", "location", "remote"});
+}
+
+json application_schema() {
+  return schema::object({{"id", schema::text()},
+                         {"jobId", schema::nullable(schema::text())},
+                         {"status", schema::text()},
+                         {"notes", schema::text()},
+                         {"appliedAt", schema::date_time()},
+                         {"updatedAt", schema::date_time()},
+                         {"job", schema::nullable(schema::ref("Job"))},
+                         {"xpAwarded", schema::integer()}},
+                        {"id", "status", "appliedAt"});
+}
+
+json refresh_schema() {
+  const auto count = schema::integer();
+  return schema::object(
+      {{"sources", schema::list(schema::object({{"type", schema::text()},
+                                               {"token", schema::text()},
+                                               {"company", schema::text()},
+                                               {"status", schema::one_of({"ok", "partial", "error"})},
+                                               {"fetched", count},
+                                               {"pages", count},
+                                               {"error", schema::text()}},
+                                              {"type", "status", "fetched"}))},
+       {"fetched", count},
+       {"inserted", count},
+       {"updated", count},
+       {"unchanged", count},
+       {"duplicates", count},
+       {"studiosCreated", count},
+       {"message", schema::text()}},
+      {"sources", "fetched", "inserted", "updated", "message"});
+}
+
+json job_notes_schema() {
+  return schema::object(
+      {{"jobId", schema::text(1, max_id)}, {"notes", schema::text(0, max_notes)}},
+      {"jobId"});
 }
 
 struct JobNotes {
@@ -66,6 +138,7 @@ std::vector<ParameterDoc> list_parameters() {
 }  // namespace
 
 void add_jobs_routes(Router& router, AppContext& app) {
+  router.add_schema("Job", job_schema());
   Database& database = app.database;
   SettingsService& settings = app.settings;
   // Shared by the handler's copies; it also keeps two refreshes from running at once.
@@ -80,7 +153,11 @@ void add_jobs_routes(Router& router, AppContext& app) {
            "upserts them (saved and applied jobs keep their state; the same posting on two "
            "boards is kept once). Each source is reported with status ok, partial or error; a "
            "failing source does not stop the others. 503 only when every source fails, 409 "
-           "while another refresh runs."),
+           "while another refresh runs.")
+                  .takes_no_body()
+                  .answers(refresh_schema())
+                  .fails(409, "Another refresh is running")
+                  .fails(503, "No job source could be read"),
        .handler = [&settings, refresher](const RequestContext&) -> Result<HttpResponse> {
          auto stored = settings.stored_members();
          if (!stored) return fail(stored.error());
@@ -89,12 +166,11 @@ void add_jobs_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs",
-       .doc = {.tag = "Jobs",
-               .summary = "List jobs",
-               .operation_id = "listJobs",
-               .description = "The job catalogue, newest first, as { jobs: [...] }. Without "
-                              "filters every job is listed; the board filters in the client.",
-               .query = list_parameters()},
+       .doc = jobs_doc("List jobs", "listJobs",
+                       "The job catalogue, newest first, as { jobs: [...] }. Without filters "
+                       "every job is listed; the board filters in the client.")
+                  .with_query(list_parameters())
+                  .answers(schema::object({{"jobs", schema::list(schema::ref("Job"))}}, {"jobs"})),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto query = parse_job_query(context.request().query);
          if (!query) return fail(query.error());
@@ -108,7 +184,14 @@ void add_jobs_routes(Router& router, AppContext& app) {
   router.add({.method = Method::get,
               .pattern = "/api/jobs/saved",
               .doc = jobs_doc("List saved jobs", "listSavedJobs",
-                              "Saved jobs, newest first: { id, jobId, notes, savedAt, job }."),
+                              "Saved jobs, newest first: { id, jobId, notes, savedAt, job }.")
+                         .answers(schema::list(
+                             schema::object({{"id", schema::text()},
+                                             {"jobId", schema::text()},
+                                             {"notes", schema::nullable(schema::text())},
+                                             {"savedAt", schema::date_time()},
+                                             {"job", schema::ref("Job")}},
+                                            {"id", "jobId", "savedAt", "job"}))),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(saved_jobs_answer));
               }});
@@ -116,21 +199,26 @@ void add_jobs_routes(Router& router, AppContext& app) {
               .pattern = "/api/jobs/applications",
               .doc = jobs_doc("List applications", "listJobApplications",
                               "Recorded applications, newest first: { id, jobId, status, notes, "
-                              "appliedAt, updatedAt, job }."),
+                              "appliedAt, updatedAt, job }.")
+                         .answers(schema::list(application_schema())),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(applications_answer));
               }});
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs/recommendations",
-       .doc = {.tag = "Jobs",
-               .summary = "Recommended jobs",
-               .operation_id = "jobRecommendations",
-               .description = "Jobs not yet saved or applied to, best match first, each with "
-                              "matchScore (0-100), breakdown (skills, experience, location) and "
-                              "matchSource: ai when the last AI match scored it, else profile "
-                              "(ranked from the profile, mapped skills and saved jobs).",
-               .query = {{"limit", "How many (1-50, default 12)", false, 12, "integer"}}},
+       .doc = jobs_doc("Recommended jobs", "jobRecommendations",
+                       "Jobs not yet saved or applied to, best match first, each with matchScore "
+                       "(0-100), breakdown (skills, experience, location) and matchSource: ai "
+                       "when the last AI match scored it, else profile (ranked from the profile, "
+                       "mapped skills and saved jobs).")
+                  .with_query({{"limit", "How many (1-50, default 12)", false, 12, "integer"}})
+                  .answers(schema::object(
+                      {{"recommendations",
+                        schema::list(schema::described(
+                            schema::ref("Job"), "A job with matchScore, breakdown and matchSource "
+                                                "(ai or profile)"))}},
+                      {"recommendations"})),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          std::size_t limit = 12;
          if (auto text = context.query("limit")) {
@@ -146,7 +234,9 @@ void add_jobs_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs/{id}",
-       .doc = jobs_doc("Read a job", "getJob", "One job record; 404 when the id is unknown."),
+       .doc = jobs_doc("Read a job", "getJob", "One job record; 404 when the id is unknown.")
+                  .answers(schema::ref("Job"))
+                  .fails(404, "No job has this id"),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto job = database.read(
              [&](Connection& connection) { return find_job(connection, context.param("id")); });
@@ -160,8 +250,15 @@ void add_jobs_routes(Router& router, AppContext& app) {
        .doc = jobs_doc("Save a job", "saveJob",
                        "Adds the job to the saved list (saving it again changes nothing) and "
                        "records job_saved in the activity history; the first save of a job earns "
-                       "5 XP.",
-                       json{{"jobId", "greenhouse-riotgames-4012"}}),
+                       "5 XP.")
+                  .accepts(job_notes_schema(), {{"jobId", "greenhouse-riotgames-4012"}})
+                  .answers(schema::object({{"saved", schema::boolean()},
+                                           {"jobId", schema::text()},
+                                           {"savedAt", schema::date_time()},
+                                           {"alreadySaved", schema::boolean()},
+                                           {"xpAwarded", schema::integer()}},
+                                          {"saved", "jobId"}))
+                  .fails(404, "No job has this id"),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto body = job_notes_body(context);
          if (!body) return fail(body.error());
@@ -191,7 +288,11 @@ void add_jobs_routes(Router& router, AppContext& app) {
   router.add({.method = Method::del,
               .pattern = "/api/jobs/save/{jobId}",
               .doc = jobs_doc("Unsave a job", "unsaveJob",
-                              "Removes the job from the saved list; 404 when it is not saved."),
+                              "Removes the job from the saved list; 404 when it is not saved.")
+                         .answers(schema::object(
+                             {{"saved", schema::boolean()}, {"jobId", schema::text()}},
+                             {"saved", "jobId"}))
+                         .fails(404, "The job is not saved"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 const std::string job_id(context.param("jobId"));
                 return json_answer(database.write([&](Connection& connection) -> Result<json> {
@@ -205,9 +306,13 @@ void add_jobs_routes(Router& router, AppContext& app) {
        .doc = jobs_doc("Apply to a job", "applyToJob",
                        "Records an application (status applied) with optional notes and "
                        "job_applied in the activity history (25 XP). 409 when an application to "
-                       "the job is already recorded.",
-                       json{{"jobId", "greenhouse-riotgames-4012"},
-                            {"notes", "Referred by a friend on the team"}}),
+                       "the job is already recorded.")
+                  .accepts(job_notes_schema(),
+                           {{"jobId", "greenhouse-riotgames-4012"},
+                            {"notes", "Referred by a friend on the team"}})
+                  .answers(application_schema())
+                  .fails(404, "No job has this id")
+                  .fails(409, "An application to this job is already recorded"),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto body = job_notes_body(context);
          if (!body) return fail(body.error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_context.hpp"
+#include "docs/schema.hpp"
 #include "http/router.hpp"
 
 namespace korvane::server {
@@ -20,9 +21,9 @@ void add_ai_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 
-// A route's documentation under `tag`; a body example makes a JSON body required.
+// A route's documentation under `tag`; chain accepts/answers/fails onto it (http/router.hpp).
 RouteDoc documented(std::string tag, std::string summary, std::string operation_id,
-                    std::string description, std::optional<nlohmann::json> body_example = {});
+                    std::string description);
 
 // Every route of the API, in the order above.
 Router build_router(AppContext& app);

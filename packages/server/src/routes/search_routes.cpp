@@ -38,20 +38,29 @@ void add_search_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::get,
        .pattern = "/api/search",
-       .doc = {.tag = "Search",
-               .summary = "Search the workspace",
-               .operation_id = "search",
-               .description = "Ranked full-text search over jobs, studios, skills, resumes, cover "
-                              "letters, portfolio projects, interview sessions and automation "
-                              "runs. Every word matches as a prefix.",
-               .query = {{.name = "q",
-                          .description = "What to look for",
-                          .required = true,
-                          .example = "unreal"},
-                         {.name = "limit",
-                          .description = "Most results (1–50, default 20)",
-                          .example = 20,
-                          .type = "integer"}}},
+       .doc = documented("Search", "Search the workspace", "search",
+                         "Ranked full-text search over jobs, studios, skills, resumes, cover "
+                         "letters, portfolio projects, interview sessions and automation runs. "
+                         "Every word matches as a prefix.")
+                  .with_query({{.name = "q",
+                                .description = "What to look for",
+                                .required = true,
+                                .example = "unreal"},
+                               {.name = "limit",
+                                .description = "Most results (1–50, default 20)",
+                                .example = 20,
+                                .type = "integer"}})
+                  .answers(schema::object(
+                      {{"query", schema::text()},
+                       {"total", schema::integer()},
+                       {"results", schema::list(schema::object({{"type", schema::text()},
+                                                                {"id", schema::text()},
+                                                                {"title", schema::text()},
+                                                                {"subtitle", schema::text()},
+                                                                {"snippet", schema::text()},
+                                                                {"relevance", schema::number()}},
+                                                               {"type", "id", "title"}))}},
+                      {"query", "total", "results"})),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto query = required_text(context, "q");
          if (!query) return fail(query.error());
@@ -74,18 +83,19 @@ void add_search_routes(Router& router, AppContext& app) {
        }});
   router.add({.method = Method::get,
               .pattern = "/api/search/autocomplete",
-              .doc = {.tag = "Search",
-                      .summary = "Search suggestions",
-                      .operation_id = "searchAutocomplete",
-                      .description = "Titles across the workspace that start with the typed words.",
-                      .query = {{.name = "prefix",
-                                 .description = "The words typed so far",
-                                 .required = true,
-                                 .example = "game"},
-                                {.name = "limit",
-                                 .description = "Most suggestions (1–20, default 8)",
-                                 .example = 8,
-                                 .type = "integer"}}},
+              .doc = documented("Search", "Search suggestions", "searchAutocomplete",
+                                "Titles across the workspace that start with the typed words.")
+                         .with_query({{.name = "prefix",
+                                       .description = "The words typed so far",
+                                       .required = true,
+                                       .example = "game"},
+                                      {.name = "limit",
+                                       .description = "Most suggestions (1–20, default 8)",
+                                       .example = 8,
+                                       .type = "integer"}})
+                         .answers(schema::list(schema::object(
+                             {{"text", schema::text()}, {"type", schema::text()}},
+                             {"text", "type"}))),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto prefix = required_text(context, "prefix");
                 if (!prefix) return fail(prefix.error());

@@ -11,10 +11,37 @@ namespace {
 
 using nlohmann::json;
 
-RouteDoc studios_doc(std::string summary, std::string operation_id, std::string description,
-                     std::optional<json> body_example = std::nullopt) {
-  return documented("Studios", std::move(summary), std::move(operation_id), std::move(description),
-                    std::move(body_example));
+RouteDoc studios_doc(std::string summary, std::string operation_id, std::string description) {
+  return documented("Studios", std::move(summary), std::move(operation_id),
+                    std::move(description));
+}
+
+json studio_schema() {
+  const auto texts = schema::list(schema::text());
+  return schema::object({{"id", schema::text()},
+                         {"name", schema::text(1, 200)},
+                         {"type", schema::text("AAA, Indie, Mobile, VR/AR, Platform, Esports…")},
+                         {"size", schema::text(0, 40)},
+                         {"location", schema::text()},
+                         {"category", schema::text()},
+                         {"remoteWork", schema::boolean()},
+                         {"logo", schema::text()},
+                         {"website", schema::text()},
+                         {"description", schema::text()},
+                         {"interviewStyle", schema::text()},
+                         {"region", schema::text()},
+                         {"founded", schema::integer()},
+                         {"games", texts},
+                         {"technologies", texts},
+                         {"commonRoles", texts},
+                         {"benefits", texts},
+                         {"culture", schema::object({{"values", texts},
+                                                     {"workStyle", schema::text()},
+                                                     {"environment", schema::text()}})},
+                         {"openJobs", schema::integer()},
+                         {"createdAt", schema::date_time()},
+                         {"updatedAt", schema::date_time()}},
+                        {"id", "name"});
 }
 
 const json studio_example{{"name", "Lantern Interactive"},
@@ -47,22 +74,22 @@ Result<HttpResponse> record_studio_change(
 }  // namespace
 
 void add_studios_routes(Router& router, AppContext& app) {
+  router.add_schema("Studio", studio_schema());
   Database& database = app.database;
   router.add({.method = Method::get,
               .pattern = "/api/studios",
-              .doc = {.tag = "Studios",
-                      .summary = "List studios",
-                      .operation_id = "listStudios",
-                      .description = "Studio records by name. Studios are also derived from the "
-                                     "companies of fetched jobs.",
-                      .query = {{"search", "Text found in the name, description or location"},
-                                {"type", "AAA, Indie, Mobile, VR/AR, Platform, Esports, General…"},
-                                {"size", "50-199, 200-999, 500+, 1000+ or N/A"},
-                                {"category",
-                                 "AAA, Indie, Mobile, VR/AR, Platform, Esports or "
-                                 "International"},
-                                {"remoteWork", "true for remote-friendly studios", false, "true",
-                                 "boolean"}}},
+              .doc = studios_doc("List studios", "listStudios",
+                                 "Studio records by name. Studios are also derived from the "
+                                 "companies of fetched jobs.")
+                         .with_query(
+                             {{"search", "Text found in the name, description or location"},
+                              {"type", "AAA, Indie, Mobile, VR/AR, Platform, Esports, General…"},
+                              {"size", "50-199, 200-999, 500+, 1000+ or N/A"},
+                              {"category",
+                               "AAA, Indie, Mobile, VR/AR, Platform, Esports or International"},
+                              {"remoteWork", "true for remote-friendly studios", false, "true",
+                               "boolean"}})
+                         .answers(schema::list(schema::ref("Studio"))),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto query = parse_studio_query(context.request().query);
                 if (!query) return fail(query.error());
@@ -73,14 +100,25 @@ void add_studios_routes(Router& router, AppContext& app) {
               .pattern = "/api/studios/analytics",
               .doc = studios_doc("Studio analytics", "studioAnalytics",
                                  "Totals by type and size, remote-friendly studios and the most "
-                                 "common technologies."),
+                                 "common technologies.")
+                         .answers(schema::object(
+                             {{"totalStudios", schema::integer()},
+                              {"remoteWorkStudios", schema::integer()},
+                              {"byType", schema::map_of(schema::integer())},
+                              {"bySize", schema::map_of(schema::integer())},
+                              {"topTechnologies",
+                               schema::list(schema::object(
+                                   {{"name", schema::text()}, {"count", schema::integer()}}))}},
+                             {"totalStudios", "byType", "bySize"})),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(studio_analytics));
               }});
   router.add({.method = Method::get,
               .pattern = "/api/studios/{id}",
               .doc = studios_doc("Read a studio", "getStudio",
-                                 "One studio record; 404 when the id is unknown."),
+                                 "One studio record; 404 when the id is unknown.")
+                         .answers(schema::ref("Studio"))
+                         .fails(404, "No studio has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto studio = database.read([&](Connection& connection) {
                   return find_studio(connection, context.param("id"));
@@ -92,8 +130,10 @@ void add_studios_routes(Router& router, AppContext& app) {
   router.add({.method = Method::post,
               .pattern = "/api/studios",
               .doc = studios_doc("Create a studio", "createStudio",
-                                 "Creates a studio with the id studio-<name>; 409 when it exists.",
-                                 studio_example),
+                                 "Creates a studio with the id studio-<name>; 409 when it exists.")
+                         .accepts(schema::ref("Studio"), studio_example)
+                         .answers(schema::ref("Studio"))
+                         .fails(409, "A studio with this name exists"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
@@ -108,8 +148,10 @@ void add_studios_routes(Router& router, AppContext& app) {
       {.method = Method::put,
        .pattern = "/api/studios/{id}",
        .doc = studios_doc("Update a studio", "updateStudio",
-                          "Changes the members sent; null or blank text removes an optional one.",
-                          json{{"size", "200-999"}, {"remoteWork", false}}),
+                          "Changes the members sent; null or blank text removes an optional one.")
+                  .accepts(schema::ref("Studio"), {{"size", "200-999"}, {"remoteWork", false}})
+                  .answers(schema::ref("Studio"))
+                  .fails(404, "No studio has this id"),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());
@@ -124,7 +166,11 @@ void add_studios_routes(Router& router, AppContext& app) {
   router.add({.method = Method::del,
               .pattern = "/api/studios/{id}",
               .doc = studios_doc("Delete a studio", "deleteStudio",
-                                 "Deletes the studio; its jobs stay, without a studio."),
+                                 "Deletes the studio; its jobs stay, without a studio.")
+                         .answers(schema::object(
+                             {{"deleted", schema::boolean()}, {"id", schema::text()}},
+                             {"deleted", "id"}))
+                         .fails(404, "No studio has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 const std::string id(context.param("id"));
                 return json_answer(database.write([&](Connection& connection) -> Result<json> {

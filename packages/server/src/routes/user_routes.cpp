@@ -6,15 +6,61 @@
 #include "storage/database.hpp"
 
 namespace korvane::server {
+namespace {
+
+using nlohmann::json;
+
+json profile_schema() {
+  const auto texts = schema::list(schema::text());
+  return schema::object(
+      {{"id", schema::text()},
+       {"name", schema::text(0, 200)},
+       {"email", schema::text(0, 320)},
+       {"phone", schema::text()},
+       {"location", schema::text()},
+       {"website", schema::text()},
+       {"linkedin", schema::text()},
+       {"github", schema::text()},
+       {"summary", schema::text()},
+       {"currentRole", schema::text()},
+       {"currentCompany", schema::text()},
+       {"yearsExperience", schema::number()},
+       {"technicalSkills", texts},
+       {"softSkills", texts},
+       {"gamingExperience",
+        schema::object({{"yearsInGaming", schema::number()},
+                        {"experienceLevel", schema::one_of({"entry", "junior", "mid", "senior",
+                                                            "lead", "principal", "director"})},
+                        {"specializations", texts},
+                        {"gameEngines", texts},
+                        {"platforms", texts},
+                        {"genres", texts},
+                        {"shippedTitles", schema::list(schema::any_object())}})},
+       {"careerGoals",
+        schema::object({{"desiredRoles", texts},
+                        {"preferredCompanySize", texts},
+                        {"preferredLocations", texts},
+                        {"willingToRelocate", schema::boolean()},
+                        {"remotePreference",
+                         schema::one_of({"onsite", "hybrid", "remote", "flexible"})},
+                        {"salaryRange", schema::object({{"min", schema::number()},
+                                                        {"max", schema::number()},
+                                                        {"currency", schema::text()}})}})},
+       {"createdAt", schema::date_time()},
+       {"updatedAt", schema::date_time()}},
+      {"id", "name"});
+}
+
+}  // namespace
 
 void add_user_routes(Router& router, AppContext& app) {
   Database& database = app.database;
+  router.add_schema("UserProfile", profile_schema());
   router.add({.method = Method::get,
               .pattern = "/api/user/profile",
-              .doc = {.tag = "User",
-                      .summary = "Read the user profile",
-                      .operation_id = "getUserProfile",
-                      .description = "The profile record; empty parts come as defaults."},
+              .doc = documented("User", "Read the user profile", "getUserProfile",
+                                "The profile record; empty parts come as defaults.")
+                         .answers(schema::ref("UserProfile")),
               .handler = [&database](const RequestContext&) -> Result<HttpResponse> {
                 return json_answer(
                     database.read([](Connection& connection) -> Result<nlohmann::json> {
@@ -26,15 +72,14 @@ void add_user_routes(Router& router, AppContext& app) {
   router.add(
       {.method = Method::put,
        .pattern = "/api/user/profile",
-       .doc = {.tag = "User",
-               .summary = "Update the user profile",
-               .operation_id = "updateUserProfile",
-               .description = "Partial update: members not sent stay as they are; null or "
-                              "blank text removes a member.",
-               .body_example = nlohmann::json{{"name", "Alex Rivera"},
-                                              {"currentRole", "Gameplay Programmer"},
-                                              {"technicalSkills", {"C++", "Unreal Engine"}}},
-               .body_required = true},
+       .doc = documented("User", "Update the user profile", "updateUserProfile",
+                         "Partial update: members not sent stay as they are; null or blank text "
+                         "removes a member. Answers the stored profile.")
+                  .accepts(schema::ref("UserProfile"),
+                           {{"name", "Alex Rivera"},
+                            {"currentRole", "Gameplay Programmer"},
+                            {"technicalSkills", {"C++", "Unreal Engine"}}})
+                  .answers(schema::ref("UserProfile")),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());

@@ -7,6 +7,7 @@
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
 #include "jobs/job_provider_settings.hpp"
+#include "settings/brand_settings.hpp"
 #include "settings/provider_catalog.hpp"
 
 namespace korvane::server {
@@ -337,12 +338,8 @@ Result<SettingsPatch> validate_settings_update(const json& body) {
       auto routed = routing(*object);
       if (!routed) return fail(routed.error());
       patch.record[key] = std::move(*routed);
-    } else if (key == "brandSettings") {
-      auto object = checked_object(body, key);
-      if (!object) return fail(object.error());
-      patch.record[key] = std::move(*object);
     } else if (key == "automationSettings" || key == "emailTransportSettings" ||
-               key == "jobTaxonomy") {
+               key == "jobTaxonomy" || key == "brandSettings") {
       auto object = checked_object(body, key);
       if (!object) return fail(object.error());
       if (object->is_null()) {
@@ -351,6 +348,7 @@ Result<SettingsPatch> validate_settings_update(const json& body) {
       }
       auto checked = key == "automationSettings"       ? automation_settings(*object)
                      : key == "emailTransportSettings" ? email_transport(*object)
+                     : key == "brandSettings"          ? validate_brand_settings(*object)
                                                        : validate_job_taxonomy(*object, key);
       if (!checked) return fail(checked.error());
       patch.record[key] = std::move(*checked);

@@ -1,0 +1,46 @@
+// The server's own route table: every route documents its request and answer, so the API
+// document (and the in-app API reference built on it) covers the whole API.
+#include <gtest/gtest.h>
+
+#include "ai/ai_service.hpp"
+#include "auth/auth_service.hpp"
+#include "automation/run_supervisor.hpp"
+#include "config/server_config.hpp"
+#include "core/http_client.hpp"
+#include "docs/openapi.hpp"
+#include "routes/routes.hpp"
+#include "settings/settings_service.hpp"
+#include "sockets/run_event_hub.hpp"
+#include "storage/test_database.hpp"
+
+namespace korvane::server {
+namespace {
+
+// The services main() wires, over a scratch database: handlers are registered, never called.
+struct ServerServices {
+  testing::TestDatabase database;
+  ServerConfig config{.auth_disabled = true, .data_dir = database.folder()};
+  std::unique_ptr<AuthService> auth = std::move(*AuthService::create(*database, config));
+  CurlFetcher fetcher;
+  SettingsService settings{*database, SecretBox(std::array<std::uint8_t, SecretBox::key_size>{}),
+                           fetcher, std::chrono::seconds(1)};
+  AiService ai{*database, settings, fetcher, std::chrono::seconds(1)};
+  RunEventHub run_events;
+  RunSupervisor runs{*database, run_events, RunnerSettings{.program = "/nonexistent"}};
+  AppContext app{config, *database, *auth, settings, runs, fetcher, ai,
+                 std::chrono::system_clock::now()};
+};
+
+TEST(RouteTableTest, EveryRouteDocumentsItsRequestAndAnswer) {
+  ServerServices services;
+  const Router router = build_router(services.app);
+  const auto gaps = documentation_gaps(router);
+  std::string listed;
+  for (const auto& gap : gaps) listed += "\n  " + gap;
+  EXPECT_TRUE(gaps.empty()) << "Routes to document in their route table (see RouteDoc in "
+                               "http/router.hpp):"
+                            << listed;
+}
+
+}  // namespace
+}  // namespace korvane::server
