@@ -57,7 +57,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('automation-runs', VIEW_PATHS.automationRuns, 'nav.automationRuns'),
   guarded('automation-runs-id', `${VIEW_PATHS.automationRuns}/:id`, 'nav.automationRuns'),
   guarded('settings', VIEW_PATHS.settings, 'nav.settings'),
-  guarded('docs-api', VIEW_PATHS.apiDocs, 'nav.apiDocs'),
+  guarded('docs-api', VIEW_PATHS.apiDocs, 'nav.apiDocs', () => import('~/views/api-docs/ApiDocsView.vue')),
 ]
 
 export const NOT_FOUND_ROUTE = 'not-found'
