@@ -22,7 +22,7 @@ struct ServerServices {
   ServerConfig config{.auth_disabled = true, .data_dir = database.folder()};
   std::unique_ptr<AuthService> auth = std::move(*AuthService::create(*database, config));
   CurlFetcher fetcher;
-  SettingsService settings{*database, SecretBox(std::array<std::uint8_t, SecretBox::key_size>{}),
+  SettingsService settings{*database, *SecretBox::open_key_file(database.folder() / "secret.key"),
                            fetcher, std::chrono::seconds(1)};
   AiService ai{*database, settings, fetcher, std::chrono::seconds(1)};
   RunEventHub run_events;
