@@ -4,6 +4,14 @@ import { Validator } from '@seriousme/openapi-schema-validator'
 import Ajv from 'ajv'
 import { startServer } from './support/korvane-server.mjs'
 
+// JSON Schema for an OpenAPI 3.0 schema object: "nullable: true" becomes "or null".
+function jsonSchemaOf(schema) {
+  if (Array.isArray(schema)) return schema.map(jsonSchemaOf)
+  if (schema === null || typeof schema !== 'object') return schema
+  const { nullable, ...rest } = Object.fromEntries(Object.entries(schema).map(([key, value]) => [key, jsonSchemaOf(value)]))
+  return nullable ? { anyOf: [rest, { type: 'null' }] } : rest
+}
+
 // The in-app API reference reads this document: it must be valid OpenAPI, and what it says a
 // route answers must be what the route answers.
 describe('the server API document', () => {
@@ -51,7 +59,7 @@ describe('the server API document', () => {
         assert.ok(answer.headers.get('content-type').startsWith(mediaType), `GET ${path} is not ${mediaType}`)
         continue
       }
-      const validate = ajv.compile(schema)
+      const validate = ajv.compile(jsonSchemaOf(schema))
       if (!validate(await answer.json())) mismatches.push(`GET ${path}: ${ajv.errorsText(validate.errors)}`)
     }
     assert.deepEqual(mismatches, [])

@@ -53,11 +53,20 @@ json progress_schema() {
                          {"level", schema::integer()},
                          {"levelProgress", schema::number("0 to 1")},
                          {"achievements", schema::list(schema::text())},
-                         {"dailyChallenges", schema::list(schema::any_object())},
+                         {"dailyChallenges",
+                          schema::map_of(schema::list(schema::text()),
+                                         "Ids of the challenges completed, by day (YYYY-MM-DD)")},
                          {"currentStreak", schema::integer()},
                          {"streak", schema::integer()},
                          {"longestStreak", schema::integer()},
-                         {"stats", schema::map_of(schema::number())}},
+                         {"stats",
+                          schema::object({{"actionHistory",
+                                           schema::list(schema::object(
+                                               {{"action", schema::text()},
+                                                {"timestamp", schema::date_time()},
+                                                {"xp", schema::integer()},
+                                                {"category", schema::nullable(schema::text())}}))}},
+                                         {"actionHistory"})}},
                         {"xp", "level"});
 }
 
