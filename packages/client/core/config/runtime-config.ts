@@ -18,6 +18,11 @@ export interface RuntimeConfig {
   queryRetryCount: unknown
   queryRefetchOnFocus: unknown
   i18n: RuntimeI18nConfig
+  /**
+   * One-time token the desktop host made for this workspace's first key, handed only to
+   * its own window while no key exists; absent everywhere else.
+   */
+  desktopSetupToken?: string
 }
 
 export const RUNTIME_CONFIG_ELEMENT_ID = 'kor-runtime-config'
@@ -44,6 +49,7 @@ export function normalizeRuntimeConfig(value: unknown): RuntimeConfig {
       localeCookieKey: asText(i18n.localeCookieKey) ?? 'kor-locale',
       supportedLocales: supported.length > 0 ? supported : ['en-US', 'es-ES', 'fr-FR', 'ja-JP'],
     },
+    desktopSetupToken: asText(record.desktopSetupToken)?.trim() || undefined,
   }
 }
 

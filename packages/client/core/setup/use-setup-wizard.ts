@@ -5,6 +5,7 @@ import { useApiClient } from '~/core/api/client-instance'
 import { describeError } from '~/core/api/describe-error'
 import { getStoredApiKey, setStoredApiKey } from '~/core/auth/api-key-store'
 import { checkAuthStatus, initAuth, type AuthStatus } from '~/core/auth/auth-client'
+import { runtimeConfig } from '~/core/config/runtime-config'
 import { updateProfile } from '~/core/profile/profile-store'
 import { nextStepFlow } from '~/core/profile/next-step-flow'
 import { AI_PROVIDER_IDS, CLOUD_PROVIDER_IDS, DEFAULT_LOCAL_ENDPOINT, providerNameKey, type AiProviderId } from '~/core/settings/ai-providers'
@@ -45,7 +46,11 @@ export function useSetupWizard() {
 
   const load = useKeyedLoad<SetupData | undefined>('setup-bootstrap', async () => {
     const authStatus = await checkAuthStatus()
-    if (authStatus.bootstrapRequired) return { authStatus }
+    if (authStatus.bootstrapRequired) {
+      // In the desktop window the host made the first-run token, so step 3 needs no typing.
+      form.authSetupToken ||= runtimeConfig().desktopSetupToken ?? ''
+      return { authStatus }
+    }
     let record
     try {
       record = await fetchSettings()

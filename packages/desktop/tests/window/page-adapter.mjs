@@ -27,6 +27,10 @@ export function pageFromWindow(window, { timeoutMs = 30000 } = {}) {
     async textContent() {
       return window.text(await element(selector))
     },
+    async inputValue() {
+      await element(selector)
+      return window.eval('return document.querySelector(arguments[0]).value', selector)
+    },
   })
 
   return {

@@ -6,6 +6,9 @@
  * The local endpoint is tested on step 2 (the server allows that before the
  * first key exists) and checked again by "Open Workspace".
  *
+ * Without `setupToken` nothing is typed on step 3: the desktop window comes with it
+ * pre-filled, and the flow checks that it does.
+ *
  * Returns the path the workspace opened on.
  */
 export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, localModel = '', name = 'Ada Lovelace', role = 'Gameplay Programmer' }) {
@@ -23,7 +26,12 @@ export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, lo
   await page.locator('#toast-container .alert-success').waitFor()
   await page.locator('[data-setup-action="ai-next"]').click()
 
-  await page.locator('#setup-auth-token').fill(setupToken)
+  if (setupToken === undefined) {
+    const prefilled = await page.locator('#setup-auth-token').inputValue()
+    if (!prefilled) throw new Error('step 3 came without a setup token')
+  } else {
+    await page.locator('#setup-auth-token').fill(setupToken)
+  }
   await page.locator('[data-setup-action="complete"]').click()
   await page.waitForURL((url) => new URL(url).pathname !== '/setup')
   return { landedOn: new URL(page.url()).pathname }

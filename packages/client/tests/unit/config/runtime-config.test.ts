@@ -22,4 +22,13 @@ describe('runtime configuration', () => {
     expect(socketBase(config)).toBe('/')
     expect(config.i18n.defaultLocale).toBe('en-US')
   })
+
+  it.each([
+    [' tok-123 ', 'tok-123'],
+    ['   ', undefined],
+    [42, undefined],
+    [undefined, undefined],
+  ])('a desktop setup token of %j reads as %j', (desktopSetupToken, expected) => {
+    expect(normalizeRuntimeConfig({ desktopSetupToken }).desktopSetupToken).toBe(expected)
+  })
 })
