@@ -7,6 +7,7 @@ set(KORVANE_DESKTOP_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/startup/webview_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/startup/local_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/environment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/stack/setup_token.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/json_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/runtime_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/service_ready.cpp

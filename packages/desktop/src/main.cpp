@@ -23,12 +23,14 @@ int main() {
     return 0;
   }
 
+  // Filled in once the local stack has started; only this window's pages carry them.
+  desktop::shell::EntryPageValues entry_values;
   desktop::app::AppSpec spec;
-  spec.serve = [](std::string_view host, std::string_view path) {
-    return desktop::shell::serve_asset(desktop::shell::embedded_assets(), host, path);
+  spec.serve = [&](std::string_view host, std::string_view path) {
+    return desktop::shell::serve_asset(desktop::shell::embedded_assets(), host, path, entry_values);
   };
-  spec.setup = [&](desktop::app::AppHandle& app) {
-    return desktop::start_local_stack(
+  spec.setup = [&](desktop::app::AppHandle& app) -> desktop::Status {
+    auto started = desktop::start_local_stack(
         desktop::LocalStackContext{
             .system = *system,
             .window_dialogs = app.dialogs(),
@@ -37,6 +39,9 @@ int main() {
             .build_source_dir = KORVANE_DESKTOP_SOURCE_DIR,
         },
         app.resource_dir());
+    if (!started) return std::unexpected(started.error());
+    entry_values.setup_token = std::move(started->window_setup_token);
+    return {};
   };
   spec.on_run_event = [&](desktop::app::AppHandle&, desktop::app::RunEvent) { processes.stop(); };
 

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,6 +240,18 @@ class PosixSystem final : public StandardClocks {
     if (!status) return std::unexpected(status.error());
     run.status = decode_wait_status(*status);
     return run;
+  }
+
+  Result<std::string> random_bytes(std::size_t count) override {
+    std::string bytes(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+      const ssize_t got = ::getrandom(bytes.data() + filled, count - filled, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return os_error(errno);
+      filled += static_cast<std::size_t>(got);
+    }
+    return bytes;
   }
 
   bool tcp_connect(const std::string& host, std::uint16_t port) override {

@@ -83,6 +83,9 @@ class System : public Dialogs {
   virtual Result<CapturedRun> run_captured(const std::string& program,
                                            const std::vector<std::string>& args) = 0;
 
+  // `count` bytes from the system's cryptographically secure random source.
+  virtual Result<std::string> random_bytes(std::size_t count) = 0;
+
   // One connection attempt; the connection is closed at once.
   virtual bool tcp_connect(const std::string& host, std::uint16_t port) = 0;
 

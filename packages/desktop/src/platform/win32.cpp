@@ -3,6 +3,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <bcrypt.h>
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -341,6 +342,17 @@ class Win32System final : public StandardClocks {
     if (!status) return std::unexpected(status.error());
     run.status = *status;
     return run;
+  }
+
+  Result<std::string> random_bytes(std::size_t count) override {
+    std::string bytes(count, '\0');
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(count),
+                        BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status < 0)
+      return fail("The system random source failed with status " +
+                  std::to_string(static_cast<long>(status)));
+    return bytes;
   }
 
   bool tcp_connect(const std::string& host, std::uint16_t port) override {

@@ -60,7 +60,7 @@ const EmbeddedAsset* lookup_asset(const AssetTable& table, std::string_view requ
 }
 
 SchemeResponse serve_asset(const AssetTable& table, std::string_view host,
-                           std::string_view request_path) {
+                           std::string_view request_path, const EntryPageValues& values) {
   if (host != kSchemeHost) return plain(400, "Bad Request");
   const EmbeddedAsset* asset = lookup_asset(table, request_path);
   if (asset == nullptr) return plain(404, "Not Found");
@@ -68,6 +68,7 @@ SchemeResponse serve_asset(const AssetTable& table, std::string_view host,
   SchemeResponse response{200, std::string(media_type_for(asset->path)), {}, {}};
   if (!decompress(*asset, response.body)) return plain(500, "Internal Server Error");
   if (asset->path.ends_with(".html")) {
+    response.body = with_entry_page_values(std::move(response.body), values);
     response.headers.emplace_back("Content-Security-Policy",
                                   content_security_policy(asset->inline_script_hashes));
   }

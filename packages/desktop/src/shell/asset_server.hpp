@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/asset_table.hpp"
+#include "shell/entry_page.hpp"
 
 namespace korvane::desktop::shell {
 
@@ -21,9 +22,10 @@ struct SchemeResponse {
 // opens the client. Nothing only when the table has no entry page at all.
 const EmbeddedAsset* lookup_asset(const AssetTable& table, std::string_view request_path);
 
-// Answers a request of the window's custom scheme from the embedded table.
+// Answers a request of the window's custom scheme from the embedded table; pages carry
+// `values` in their runtime configuration record.
 SchemeResponse serve_asset(const AssetTable& table, std::string_view host,
-                           std::string_view request_path);
+                           std::string_view request_path, const EntryPageValues& values = {});
 
 // "%2F" → "/"; malformed escapes are kept as written.
 std::string percent_decode(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "stack/environment.hpp"
 #include "stack/service_ready.hpp"
+#include "stack/setup_token.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -23,13 +24,16 @@ bool stack_is_running(platform::System& system, const StackAddress& address) {
          is_service_reachable(system, address.host, address.client_port);
 }
 
-Status launch_bootstrap(platform::System& system, ProcessManager& processes, const Console& console,
-                        const std::filesystem::path& root, const StackAddress& address) {
+Result<StartedStack> launch_bootstrap(platform::System& system, ProcessManager& processes,
+                                      const Console& console, const std::filesystem::path& root,
+                                      const StackAddress& address) {
   console.print("Starting local stack from " + root.string());
+  StartedStack started{.window_setup_token = make_window_setup_token(system)};
   platform::Environment environment = system.environment();
   environment.emplace_back("PORT", std::to_string(address.port));
   environment.emplace_back("HOST", address.host);
   pass_through(system, environment, "KOR_DISABLE_AUTH");
+  add_setup_token(system, environment, started.window_setup_token);
 
   // One program name, never split into words: "bun x" names a program that does not exist.
   auto child = system.spawn(platform::SpawnRequest{
@@ -42,7 +46,7 @@ Status launch_bootstrap(platform::System& system, ProcessManager& processes, con
   });
   if (!child) return std::unexpected(child.error());
   processes.track(std::move(*child));
-  return {};
+  return started;
 }
 
 }  // namespace
@@ -87,8 +91,9 @@ std::uint16_t read_port_env(const platform::System& system, std::string_view nam
   return parse_port(*value).value_or(fallback);
 }
 
-Status start_dev_stack(platform::System& system, ProcessManager& processes, const Console& console,
-                       const std::filesystem::path& build_source_dir) {
+Result<StartedStack> start_dev_stack(platform::System& system, ProcessManager& processes,
+                                     const Console& console,
+                                     const std::filesystem::path& build_source_dir) {
   auto root = find_workspace_root(system, build_source_dir);
   if (!root) return std::unexpected(root.error());
   const StackAddress address{
@@ -97,19 +102,22 @@ Status start_dev_stack(platform::System& system, ProcessManager& processes, cons
       .client_port = read_port_env(system, "CLIENT_PORT", kDefaultClientPort),
   };
 
+  StartedStack started;
   if (!stack_is_running(system, address)) {
-    if (auto launched = launch_bootstrap(system, processes, console, *root, address); !launched) {
-      return launched;
-    }
+    auto launched = launch_bootstrap(system, processes, console, *root, address);
+    if (!launched) return launched;
+    started = std::move(*launched);
   }
-  if (auto ready = wait_for_service(system, address.host, address.port); !ready) return ready;
+  if (auto ready = wait_for_service(system, address.host, address.port); !ready) {
+    return std::unexpected(ready.error());
+  }
   if (auto ready = wait_for_service(system, address.host, address.client_port); !ready) {
-    return ready;
+    return std::unexpected(ready.error());
   }
   console.print("Korvane desktop host: server on http://" + address.host + ":" +
                 std::to_string(address.port) + ", ui on http://" + address.host + ":" +
                 std::to_string(address.client_port));
-  return {};
+  return started;
 }
 
 }  // namespace korvane::desktop

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/system.hpp"
+#include "stack/setup_token.hpp"
 #include "startup/console.hpp"
 #include "startup/process_manager.hpp"
 
@@ -28,7 +29,8 @@ std::uint16_t read_port_env(const platform::System& system, std::string_view nam
 
 // Runs the checkout's bootstrap command (unless both ports already answer) and waits for
 // the server port and the client development port.
-Status start_dev_stack(platform::System& system, ProcessManager& processes, const Console& console,
-                       const std::filesystem::path& build_source_dir);
+Result<StartedStack> start_dev_stack(platform::System& system, ProcessManager& processes,
+                                     const Console& console,
+                                     const std::filesystem::path& build_source_dir);
 
 }  // namespace korvane::desktop

@@ -4,6 +4,7 @@
 
 #include "stack/environment.hpp"
 #include "stack/service_ready.hpp"
+#include "stack/setup_token.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -54,15 +55,17 @@ std::string ready_line(const PackagedRuntimeManifest& manifest) {
          std::to_string(manifest.server_port);
 }
 
-Status launch_server(platform::System& system, ProcessManager& processes, const Console& console,
-                     const PackagedRuntimeManifest& manifest,
-                     const std::filesystem::path& runtime_dir) {
+Result<StartedStack> launch_server(platform::System& system, ProcessManager& processes,
+                                   const Console& console, const PackagedRuntimeManifest& manifest,
+                                   const std::filesystem::path& runtime_dir) {
   console.print("Starting packaged desktop server from " + runtime_dir.string());
   auto runtime = resolve_runtime(manifest, runtime_dir);
   if (!runtime) return std::unexpected(runtime.error());
 
+  StartedStack started{.window_setup_token = make_window_setup_token(system)};
   platform::Environment environment = system.environment();
-  for (auto& entry : packaged_server_overrides(system, manifest, *runtime)) {
+  for (auto& entry :
+       packaged_server_overrides(system, manifest, *runtime, started.window_setup_token)) {
     environment.push_back(std::move(entry));
   }
   auto child = system.spawn(platform::SpawnRequest{
@@ -79,18 +82,19 @@ Status launch_server(platform::System& system, ProcessManager& processes, const 
           wait_for_child_service(system, manifest.server_host, manifest.server_port, **child);
       !ready) {
     terminate_and_reap(**child, "Failed to stop startup child process", console);
-    return ready;
+    return std::unexpected(ready.error());
   }
   processes.track(std::move(*child));
   console.print(ready_line(manifest));
-  return {};
+  return started;
 }
 
 }  // namespace
 
 platform::Environment packaged_server_overrides(const platform::System& system,
                                                 const PackagedRuntimeManifest& manifest,
-                                                const ResolvedRuntime& runtime) {
+                                                const ResolvedRuntime& runtime,
+                                                const std::optional<std::string>& window_token) {
   platform::Environment overrides{
       {"PORT", std::to_string(manifest.server_port)},
       {"HOST", manifest.server_host},
@@ -100,7 +104,7 @@ platform::Environment packaged_server_overrides(const platform::System& system,
       {"CORS_ORIGINS", join(manifest.cors_origins, ",")},
   };
   pass_through(system, overrides, "KOR_DISABLE_AUTH");
-  pass_through(system, overrides, "KOR_AUTH_SETUP_TOKEN");
+  add_setup_token(system, overrides, window_token);
   if (runtime.script_runner_entrypoint) {
     overrides.emplace_back("KOR_SCRIPT_RUNNER_ENTRYPOINT_PATH",
                            runtime.script_runner_entrypoint->string());
@@ -108,8 +112,9 @@ platform::Environment packaged_server_overrides(const platform::System& system,
   return overrides;
 }
 
-Status start_packaged_stack(platform::System& system, ProcessManager& processes,
-                            const Console& console, const std::filesystem::path& manifest_path) {
+Result<StartedStack> start_packaged_stack(platform::System& system, ProcessManager& processes,
+                                          const Console& console,
+                                          const std::filesystem::path& manifest_path) {
   auto manifest = read_runtime_manifest(system, manifest_path);
   if (!manifest) return std::unexpected(manifest.error());
   if (!manifest_path.has_parent_path()) {
@@ -122,10 +127,10 @@ Status start_packaged_stack(platform::System& system, ProcessManager& processes,
   }
   // Someone else's server (an earlier run, another copy) is used but never stopped.
   if (auto ready = wait_for_service(system, manifest->server_host, manifest->server_port); !ready) {
-    return ready;
+    return std::unexpected(ready.error());
   }
   console.print(ready_line(*manifest));
-  return {};
+  return StartedStack{};
 }
 
 }  // namespace korvane::desktop

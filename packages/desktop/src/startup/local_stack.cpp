@@ -7,8 +7,8 @@
 namespace korvane::desktop {
 namespace {
 
-Status start_in_detected_mode(const LocalStackContext& context,
-                              const Result<std::filesystem::path>& resource_dir) {
+Result<StartedStack> start_in_detected_mode(const LocalStackContext& context,
+                                            const Result<std::filesystem::path>& resource_dir) {
   if (!resource_dir) {
     return fail("Unable to resolve desktop runtime manifest path: " + resource_dir.error().message);
   }
@@ -24,8 +24,8 @@ Status start_in_detected_mode(const LocalStackContext& context,
 
 }  // namespace
 
-Status start_local_stack(const LocalStackContext& context,
-                         const Result<std::filesystem::path>& resource_dir) {
+Result<StartedStack> start_local_stack(const LocalStackContext& context,
+                                       const Result<std::filesystem::path>& resource_dir) {
   auto started = start_in_detected_mode(context, resource_dir);
   if (!started) {
     report_startup_failure_cause(context.system, context.window_dialogs, context.console,

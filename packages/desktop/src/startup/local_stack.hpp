@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/system.hpp"
+#include "stack/setup_token.hpp"
 #include "startup/console.hpp"
 #include "startup/process_manager.hpp"
 
@@ -19,7 +20,7 @@ struct LocalStackContext {
 // The setup hook: packaged mode when gen/runtime/manifest.json exists below the resource
 // folder, development mode otherwise. A failure is reported (log, standard error, dialog)
 // before it is returned.
-Status start_local_stack(const LocalStackContext& context,
-                         const Result<std::filesystem::path>& resource_dir);
+Result<StartedStack> start_local_stack(const LocalStackContext& context,
+                                       const Result<std::filesystem::path>& resource_dir);
 
 }  // namespace korvane::desktop

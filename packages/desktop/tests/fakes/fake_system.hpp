@@ -72,6 +72,9 @@ class FakeSystem final : public platform::System {
   std::map<std::filesystem::path, std::string> files;
   std::int64_t wall_clock = 1700000000;
   bool runtime_linked = false;
+  // The random source: each call answers these bytes (cut or repeated to the length asked).
+  std::string random_source = "\x01\x23\x45\x67\x89\xab\xcd\xef";
+  std::optional<Error> random_error;
 
   // --- recorded for the test ---
   std::chrono::milliseconds elapsed{0};
@@ -115,6 +118,13 @@ class FakeSystem final : public platform::System {
     reg_runs.push_back(run);
     if (!reg) return std::unexpected(Error{ErrorKind::other, "program not found"});
     return reg(args);
+  }
+
+  Result<std::string> random_bytes(std::size_t count) override {
+    if (random_error) return std::unexpected(*random_error);
+    std::string bytes;
+    while (bytes.size() < count) bytes += random_source;
+    return bytes.substr(0, count);
   }
 
   bool tcp_connect(const std::string& host, std::uint16_t port) override {

@@ -51,7 +51,7 @@ class PackagedLaunch : public ::testing::Test {
         << port << R"(, "corsOrigins": ["korvane://localhost", "http://127.0.0.1:3001"]})";
   }
 
-  Status launch() {
+  Result<StartedStack> launch() {
     return start_packaged_stack(*system, processes, console, runtime / "manifest.json");
   }
   std::string ready_line() const {
@@ -84,6 +84,22 @@ TEST_F(PackagedLaunch, StartsTheServerWithItsEnvironmentAndTracksIt) {
 
   processes.stop();
   EXPECT_FALSE(process_exists(server.pid));
+}
+
+TEST_F(PackagedLaunch, WithoutAnOperatorTokenTheServerGetsTheWindowsOneTimeToken) {
+  const auto started = launch();
+  ASSERT_TRUE(started) << err.str();
+  ASSERT_TRUE(started->window_setup_token);
+  EXPECT_EQ(started->window_setup_token->size(), 64u);
+  EXPECT_EQ(StackRecord::read(record).env.at("KOR_AUTH_SETUP_TOKEN"), *started->window_setup_token);
+  EXPECT_EQ(out.str().find(*started->window_setup_token), std::string::npos);
+  EXPECT_EQ(err.str(), "");
+  processes.stop();
+
+  // A fresh token each start.
+  const auto again = launch();
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->window_setup_token, started->window_setup_token);
 }
 
 TEST_F(PackagedLaunch, MissingPiecesAreReportedInOrder) {

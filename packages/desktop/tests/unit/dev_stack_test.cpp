@@ -100,7 +100,7 @@ class DevStack : public WorkspaceSearch {
     root = make_root(folder.path() / "checkout");
     system.variables["KOR_WORKSPACE_ROOT"] = root.string();
   }
-  Status start() { return start_dev_stack(system, processes, console, "/unused"); }
+  Result<StartedStack> start() { return start_dev_stack(system, processes, console, "/unused"); }
 };
 
 TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {
@@ -110,7 +110,8 @@ TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {
   system.variables["KOR_DISABLE_AUTH"] = "1";
   system.ports_opening_at = {{4000, std::chrono::milliseconds(500)},
                              {4001, std::chrono::milliseconds(750)}};
-  ASSERT_TRUE(start());
+  const auto started = start();
+  ASSERT_TRUE(started);
 
   ASSERT_EQ(system.spawned.size(), 1u);
   const auto& request = system.spawned[0];
@@ -119,12 +120,16 @@ TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {
   EXPECT_EQ(request.working_dir, root);
   EXPECT_TRUE(request.null_stdin);
   EXPECT_FALSE(request.hide_console_window);
-  // The inherited environment first, then PORT, HOST and KOR_DISABLE_AUTH set on top.
+  // The inherited environment first, then PORT, HOST, KOR_DISABLE_AUTH and the window's
+  // first-run token set on top.
   const auto& env = *request.environment;
-  ASSERT_GE(env.size(), 3u);
-  EXPECT_EQ(env[env.size() - 3], (std::pair<std::string, std::string>{"PORT", "4000"}));
-  EXPECT_EQ(env[env.size() - 2], (std::pair<std::string, std::string>{"HOST", "localhost"}));
-  EXPECT_EQ(env[env.size() - 1], (std::pair<std::string, std::string>{"KOR_DISABLE_AUTH", "1"}));
+  ASSERT_GE(env.size(), 4u);
+  EXPECT_EQ(env[env.size() - 4], (std::pair<std::string, std::string>{"PORT", "4000"}));
+  EXPECT_EQ(env[env.size() - 3], (std::pair<std::string, std::string>{"HOST", "localhost"}));
+  EXPECT_EQ(env[env.size() - 2], (std::pair<std::string, std::string>{"KOR_DISABLE_AUTH", "1"}));
+  ASSERT_TRUE(started->window_setup_token);
+  EXPECT_EQ(env[env.size() - 1], (std::pair<std::string, std::string>{
+                                     "KOR_AUTH_SETUP_TOKEN", *started->window_setup_token}));
   EXPECT_NE(
       std::find(env.begin(), env.end(), std::pair<std::string, std::string>{"CLIENT_PORT", "4001"}),
       env.end());
@@ -137,8 +142,10 @@ TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {
 
 TEST_F(DevStack, BothPortsAnsweringStartsNothing) {
   system.listening_ports = {3000, 3001};
-  ASSERT_TRUE(start());
+  const auto started = start();
+  ASSERT_TRUE(started);
   EXPECT_TRUE(system.spawned.empty());
+  EXPECT_FALSE(started->window_setup_token) << "a server the host did not start knows no token";
   EXPECT_EQ(out.str(),
             "Korvane desktop host: server on http://127.0.0.1:3000, ui on "
             "http://127.0.0.1:3001\n");

@@ -28,7 +28,7 @@ class LocalStack : public ::testing::Test {
     system.spawn_error = Error{ErrorKind::other, "No such file or directory (os error 2)"};
   }
 
-  Status start(Result<std::filesystem::path> resource_dir) {
+  Result<StartedStack> start(Result<std::filesystem::path> resource_dir) {
     return start_local_stack(LocalStackContext{system, window, processes, console, "/unused"},
                              resource_dir);
   }

@@ -31,7 +31,7 @@ TEST(PackagedServerEnvironment, TheTableInOrder) {
   system.variables["KOR_AUTH_SETUP_TOKEN"] = "token-from-host";
   ResolvedRuntime runtime = kRuntime;
   runtime.script_runner_entrypoint = "/opt/k/gen/runtime/runner/main.js";
-  EXPECT_EQ(packaged_server_overrides(system, manifest_with({"a", "b"}), runtime),
+  EXPECT_EQ(packaged_server_overrides(system, manifest_with({"a", "b"}), runtime, "window-token"),
             (Entries{
                 {"PORT", "3000"},
                 {"HOST", "127.0.0.1"},
@@ -47,9 +47,19 @@ TEST(PackagedServerEnvironment, TheTableInOrder) {
 
 TEST(PackagedServerEnvironment, OptionalEntriesAreLeftToTheInheritedEnvironment) {
   testing::FakeSystem system;
-  const auto overrides = packaged_server_overrides(system, manifest_with({}), kRuntime);
+  const auto overrides =
+      packaged_server_overrides(system, manifest_with({}), kRuntime, std::nullopt);
   ASSERT_EQ(overrides.size(), 6u);
   EXPECT_EQ(overrides[5], (std::pair<std::string, std::string>{"CORS_ORIGINS", ""}));
+}
+
+TEST(PackagedServerEnvironment, TheHostsWindowTokenStandsInWhenTheOperatorSetNone) {
+  testing::FakeSystem system;
+  const auto overrides =
+      packaged_server_overrides(system, manifest_with({}), kRuntime, "window-token");
+  ASSERT_EQ(overrides.size(), 7u);
+  EXPECT_EQ(overrides[6],
+            (std::pair<std::string, std::string>{"KOR_AUTH_SETUP_TOKEN", "window-token"}));
 }
 
 }  // namespace

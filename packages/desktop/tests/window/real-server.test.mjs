@@ -4,7 +4,6 @@
 
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { test } from 'node:test'
 
@@ -38,8 +37,10 @@ test('the packaged host runs the real server and the window talks to it', async 
   assert.equal(status.status, 200, JSON.stringify(status))
   assert.equal(status.body.setupTokenConfigured, true)
 
-  // First key from the one-time setup token, as the setup wizard does it.
-  const setupToken = readFileSync(join(home.env.KOR_DATA_DIR, 'setup-token'), 'utf8').trim()
+  // First key from the one-time token the host handed its window, as the setup wizard does it.
+  const setupToken = await window.eval(
+    "return JSON.parse(document.getElementById('kor-runtime-config').textContent).desktopSetupToken",
+  )
   const socket = await window.evalAsync(
     `const [api, setupToken, done] = arguments;
      (async () => {

@@ -1,11 +1,12 @@
 // The first-run setup exactly as a user does it, inside the packaged desktop window:
-// the host starts the real server, the user goes through the wizard with the setup
-// token from the data folder and a local model server on loopback, and lands in the
-// workspace. After a restart of the window the stored key still opens the workspace.
+// the host starts the real server with a one-time token it hands only to its window, the
+// user goes through the wizard without typing any token, with a local model server on
+// loopback, and lands in the workspace. After a restart of the window the stored key still
+// opens the workspace, and the window is no longer offered a token.
 
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { readFileSync } from 'node:fs'
+import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { test } from 'node:test'
 
@@ -30,17 +31,23 @@ test('first-run setup in the window, then a restart keeps the workspace open', a
   const first = await WindowDriver.launch({ host: join(pkg, 'korvane'), env: home.env })
   defer(t, () => first.kill())
   await waitForClient(first)
-  const setupToken = readFileSync(join(home.env.KOR_DATA_DIR, 'setup-token'), 'utf8').trim()
+  const token = await first.eval(
+    "return JSON.parse(document.getElementById('kor-runtime-config').textContent).desktopSetupToken",
+  )
+  assert.match(token, /^[0-9a-f]{64}$/)
+  assert.equal(existsSync(join(home.env.KOR_DATA_DIR, 'setup-token')), false, 'no token file to look for')
   const { landedOn } = await runSetupFlow(pageFromWindow(first), {
     appUrl: APP_URL,
-    setupToken,
     localEndpoint: model.endpoint,
   })
   assert.equal(landedOn, '/resume')
   await waitUntil(() => first.eval(SHELL_SHOWN), { what: 'the workspace shell' })
   saveArtifact('setup-flow-landed.png', await first.screenshot())
   assert.ok(model.requests.includes('GET /v1/models'), JSON.stringify(model.requests))
-  assert.equal((await first.close()).code, 0)
+  const firstExit = await first.close()
+  assert.equal(firstExit.code, 0)
+  assert.ok(!(firstExit.stdout + firstExit.stderr).includes(token), 'the token is never printed')
+  assert.ok(!existsSync(home.logPath) || !readFileSync(home.logPath, 'utf8').includes(token), 'nor logged')
   await waitUntil(async () => !(await isListening(3000)), { timeoutMs: 10000, what: 'the server to stop' })
 
   const second = await WindowDriver.launch({ host: join(pkg, 'korvane'), env: home.env })
@@ -51,5 +58,15 @@ test('first-run setup in the window, then a restart keeps the workspace open', a
     what: 'the jobs board behind the gate',
   })
   saveArtifact('setup-flow-after-restart.png', await second.screenshot())
+  // Its server was started with a fresh token, but the page shows none now that a key exists.
+  await second.navigate(`${APP_URL}/setup`)
+  await waitUntil(() => second.eval("return document.querySelector('[data-setup-action=\"profile-next\"]') !== null"), {
+    what: 'the setup wizard',
+  })
+  const page = pageFromWindow(second)
+  await page.locator('[data-setup-action="profile-next"]').click()
+  await page.locator('[data-setup-action="ai-next"]').click()
+  await page.locator('[data-setup-action="complete"]').waitFor()
+  assert.equal(await second.eval("return document.querySelector('#setup-auth-token')"), null)
   assert.equal((await second.close()).code, 0)
 })
