@@ -3,10 +3,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <bcrypt.h>
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After windows.h, which defines the types it uses.
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <utility>
