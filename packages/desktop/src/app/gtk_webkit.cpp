@@ -6,12 +6,16 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "app/application.hpp"
 #include "platform/gtk_dialog.hpp"
 #include "shell/download_names.hpp"
+#include "shell/page_policy.hpp"
+#include "shell/renderer_choice.hpp"
 
 namespace korvane::desktop::app {
 namespace {
@@ -31,10 +35,56 @@ struct GUriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
 
+bool test_setting_on(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 // Test-only: lets a WebDriver session (WebKitWebDriver) drive the window. Off unless set.
 bool automation_requested() {
-  const char* value = std::getenv("KOR_TEST_WEBDRIVER");
-  return value != nullptr && std::string_view(value) == "1";
+  return test_setting_on("KOR_TEST_WEBDRIVER");
+}
+
+// Test-only: WebKit's mock microphone and camera stand in for real devices. Off unless set.
+bool mock_capture_requested() {
+  return test_setting_on("KOR_TEST_MOCK_CAPTURE_DEVICES");
+}
+
+bool has_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+// Must run before WebKit starts its processes, which read the setting from the environment.
+void choose_renderer() {
+  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (shell::prefer_plain_renderer(
+          has_render_node(),
+          software != nullptr ? std::optional<std::string_view>(software) : std::nullopt)) {
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  }
+}
+
+// Hands a web address to the user's browser: xdg-open (the desktop's own choice), or GTK's
+// default handler where xdg-open is missing. The address is one argument, never a command.
+void open_in_browser(GtkWidget* window, const char* uri) {
+  const gchar* argv[] = {"xdg-open", uri, nullptr};
+  GError* error = nullptr;
+  if (g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL),
+                    nullptr, nullptr, nullptr, &error)) {
+    return;
+  }
+  g_clear_error(&error);
+  if (!gtk_show_uri_on_window(window != nullptr ? GTK_WINDOW(window) : nullptr, uri,
+                              GDK_CURRENT_TIME, &error)) {
+    std::cerr << "Unable to open " << uri << " in the browser: " << error->message << std::endl;
+    g_error_free(error);
+  }
 }
 
 std::string profile_folder(const gchar* base) {
@@ -52,11 +102,21 @@ class WindowDialogs final : public platform::Dialogs {
  public:
   void attach(GtkWindow* window) { window_ = window; }
   platform::MessageAnswer show(const platform::DialogRequest& box) override {
-    return platform::run_gtk_message_dialog(window_, box);
+    if (dismissed_)
+      return box.buttons == platform::MessageButtons::yes_no ? platform::MessageAnswer::no
+                                                             : platform::MessageAnswer::ok;
+    return platform::run_gtk_message_dialog(window_, box, &open_);
+  }
+  // Answers the open dialog as closing it would, and every later one at once.
+  void dismiss_all() {
+    dismissed_ = true;
+    open_.dismiss();
   }
 
  private:
   GtkWindow* window_ = nullptr;
+  platform::OpenDialog open_;
+  bool dismissed_ = false;
 };
 
 class GtkWebKitApp final : public App, public AppHandle {
@@ -128,7 +188,9 @@ class GtkWebKitApp final : public App, public AppHandle {
   WebKitWebView* web_view_ = nullptr;
   WindowDialogs dialogs_;
   std::vector<guint> signal_sources_;
+  bool setup_running_ = false;
   bool setup_failed_ = false;
+  bool exit_after_setup_ = false;
   bool closing_ = false;
 
   void register_scheme() {
@@ -144,6 +206,10 @@ class GtkWebKitApp final : public App, public AppHandle {
     const auto& config = spec_.window;
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                              "is-controlled-by-automation", automation, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+    // Voice input records the microphone; permission-request decides who may.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (mock_capture_requested()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
@@ -159,6 +225,20 @@ class GtkWebKitApp final : public App, public AppHandle {
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     // window.close() from the page, or a WebDriver session closing its window.
     g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  }
+
+  // Drops the window with every handler of ours, so nothing reaches this object while
+  // GTK takes it apart.
+  void destroy_window() {
+    g_signal_handlers_disconnect_by_data(web_view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    dialogs_.attach(nullptr);
+    GtkWidget* window = std::exchange(window_, nullptr);
+    web_view_ = nullptr;
+    gtk_widget_destroy(window);
   }
 
   // Closing the window, a page's close request and a termination signal all end the
@@ -181,6 +261,13 @@ class GtkWebKitApp final : public App, public AppHandle {
 
   static gboolean on_termination_signal(gpointer self) {
     auto* app = static_cast<GtkWebKitApp*>(self);
+    if (app->setup_running_) {
+      // The setup hook is still on the stack (its failure dialog, or a nested loop): the
+      // window must outlive it. Answer the dialog and end once the hook has returned.
+      app->exit_after_setup_ = true;
+      app->dialogs_.dismiss_all();
+      return G_SOURCE_CONTINUE;
+    }
     if (!app->closing_ && app->window_ != nullptr) app->request_exit();
     return G_SOURCE_CONTINUE;
   }
@@ -196,19 +283,77 @@ class GtkWebKitApp final : public App, public AppHandle {
 
   static gboolean on_idle_setup(gpointer self) {
     auto* app = static_cast<GtkWebKitApp*>(self);
-    if (!app->spec_.setup(*app)) {
-      // A failed setup ends the application at once, without run events.
+    app->setup_running_ = true;
+    const bool started = app->spec_.setup(*app).has_value();
+    app->setup_running_ = false;
+    if (!started) {
+      // A failed setup ends the application at once, without run events: a development
+      // stack it started keeps running.
       app->setup_failed_ = true;
       app->closing_ = true;
-      if (app->window_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(app->window_, app);
-        gtk_widget_destroy(app->window_);
-        app->window_ = nullptr;
-        app->web_view_ = nullptr;
-      }
+      if (app->window_ != nullptr) app->destroy_window();
       gtk_main_quit();
+    } else if (app->exit_after_setup_) {
+      app->request_exit();
     }
     return G_SOURCE_REMOVE;
+  }
+
+  // Where a link or script of the page sends the window, or a new one (see page_policy).
+  void follow(const gchar* uri, bool new_window, WebKitPolicyDecision* decision) {
+    const std::string_view target_uri = uri != nullptr ? uri : "";
+    const auto target =
+        new_window ? shell::new_window_target(target_uri) : shell::navigation_target(target_uri);
+    if (target == shell::LinkTarget::browser) open_in_browser(window_, uri);
+    if (decision == nullptr) return;
+    if (target == shell::LinkTarget::window) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+  }
+
+  static const gchar* request_uri(WebKitNavigationAction* action) {
+    return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;  // responses: WebKit's own handling (shown, or downloaded)
+    }
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    static_cast<GtkWebKitApp*>(self)->follow(
+        request_uri(action), type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, decision);
+    return TRUE;
+  }
+
+  // window.open asks for a new web view directly; the window never makes a second one.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    static_cast<GtkWebKitApp*>(self)->follow(request_uri(action), true, nullptr);
+    return nullptr;
+  }
+
+  // Microphone for the client's voice input; every other permission is refused.
+  static gboolean on_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request,
+                                        gpointer) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+      auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+      const gchar* page = webkit_web_view_get_uri(web_view);
+      const shell::MediaRequest asked{
+          .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+          .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+          .display = webkit_user_media_permission_is_for_display_device(media) != FALSE,
+      };
+      if (shell::allow_user_media(page != nullptr ? page : "", asked)) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+      }
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
   }
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -284,6 +429,7 @@ class GtkWebKitApp final : public App, public AppHandle {
 }  // namespace
 
 Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
+  choose_renderer();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));

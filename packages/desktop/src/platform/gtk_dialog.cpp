@@ -36,7 +36,8 @@ MessageAnswer dismissing_answer(MessageButtons buttons) {
 
 }  // namespace
 
-MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const DialogRequest& box) {
+MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const DialogRequest& box,
+                                     OpenDialog* open) {
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       box.icon == MessageIcon::error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
@@ -49,7 +50,9 @@ MessageAnswer run_gtk_message_dialog(GtkWindow* parent, const DialogRequest& box
   if (auto delay = auto_dismiss_delay_ms()) {
     auto_dismiss.timer = g_timeout_add(*delay, dismiss, &auto_dismiss);
   }
+  if (open != nullptr) open->dialog_ = GTK_DIALOG(dialog);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (open != nullptr) open->dialog_ = nullptr;
   if (auto_dismiss.timer != 0) g_source_remove(auto_dismiss.timer);
   gtk_widget_destroy(dialog);
   // Let the window manager see the dialog go before the caller carries on.
