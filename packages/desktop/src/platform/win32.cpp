@@ -277,6 +277,10 @@ class Win32System final : public StandardClocks {
     return narrow(value);
   }
 
+  // Differs from POSIX on purpose: there the inherited entries are passed on as the bytes
+  // they are, while here an entry that is not valid UTF-16 (an unpaired surrogate) cannot
+  // be held as UTF-8 text and is left out, rather than handed on altered. Such entries
+  // come only from programs that set them deliberately; env() reads them as unset too.
   Environment environment() const override {
     Environment result;
     wchar_t* block = GetEnvironmentStringsW();

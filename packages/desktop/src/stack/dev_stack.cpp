@@ -6,6 +6,7 @@
 #include "stack/environment.hpp"
 #include "stack/service_ready.hpp"
 #include "stack/setup_token.hpp"
+#include "text/utf8.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -27,7 +28,7 @@ bool stack_is_running(platform::System& system, const StackAddress& address) {
 Result<StartedStack> launch_bootstrap(platform::System& system, ProcessManager& processes,
                                       const Console& console, const std::filesystem::path& root,
                                       const StackAddress& address) {
-  console.print("Starting local stack from " + root.string());
+  console.print("Starting local stack from " + text::path_to_utf8(root));
   StartedStack started{.window_setup_token = make_window_setup_token(system)};
   platform::Environment environment = system.environment();
   environment.emplace_back("PORT", std::to_string(address.port));
@@ -37,7 +38,7 @@ Result<StartedStack> launch_bootstrap(platform::System& system, ProcessManager& 
 
   // One program name, never split into words: "bun x" names a program that does not exist.
   auto child = system.spawn(platform::SpawnRequest{
-      .program = system.env("KOR_STACK_BOOTSTRAP_COMMAND").value_or("bun"),
+      .program = text::path_from_utf8(system.env("KOR_STACK_BOOTSTRAP_COMMAND").value_or("bun")),
       .args = {"run", "dev"},
       .working_dir = root,
       .environment = std::move(environment),
@@ -59,7 +60,7 @@ bool is_workspace_root(const std::filesystem::path& folder) {
 
 Result<std::filesystem::path> find_workspace_root(const platform::System& system,
                                                   const std::filesystem::path& build_source_dir) {
-  if (auto root = system.env("KOR_WORKSPACE_ROOT")) return std::filesystem::path(*root);
+  if (auto root = system.env("KOR_WORKSPACE_ROOT")) return text::path_from_utf8(*root);
 
   for (auto folder = build_source_dir;; folder = folder.parent_path()) {
     if (is_workspace_root(folder)) return folder;

@@ -5,6 +5,7 @@
 #include "stack/environment.hpp"
 #include "stack/service_ready.hpp"
 #include "stack/setup_token.hpp"
+#include "text/utf8.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -38,14 +39,16 @@ Result<ResolvedRuntime> resolve_runtime(const PackagedRuntimeManifest& manifest,
         resolve_runtime_path(runtime_dir, *manifest.script_runner_entrypoint);
   }
   if (!entry_exists(runtime.server)) {
-    return fail("Bundled desktop server executable was not found at " + runtime.server.string());
+    return fail("Bundled desktop server executable was not found at " +
+                text::path_to_utf8(runtime.server));
   }
   if (!entry_exists(runtime.script_runner)) {
     return fail("Bundled desktop Bun script runner was not found at " +
-                runtime.script_runner.string());
+                text::path_to_utf8(runtime.script_runner));
   }
   if (!entry_exists(runtime.scraper_dir)) {
-    return fail("Bundled desktop scraper runtime was not found at " + runtime.scraper_dir.string());
+    return fail("Bundled desktop scraper runtime was not found at " +
+                text::path_to_utf8(runtime.scraper_dir));
   }
   return runtime;
 }
@@ -58,7 +61,7 @@ std::string ready_line(const PackagedRuntimeManifest& manifest) {
 Result<StartedStack> launch_server(platform::System& system, ProcessManager& processes,
                                    const Console& console, const PackagedRuntimeManifest& manifest,
                                    const std::filesystem::path& runtime_dir) {
-  console.print("Starting packaged desktop server from " + runtime_dir.string());
+  console.print("Starting packaged desktop server from " + text::path_to_utf8(runtime_dir));
   auto runtime = resolve_runtime(manifest, runtime_dir);
   if (!runtime) return std::unexpected(runtime.error());
 
@@ -99,15 +102,15 @@ platform::Environment packaged_server_overrides(const platform::System& system,
       {"PORT", std::to_string(manifest.server_port)},
       {"HOST", manifest.server_host},
       {"NODE_ENV", "production"},
-      {"KOR_SCRIPT_RUNNER_PATH", runtime.script_runner.string()},
-      {"KOR_SCRAPER_DIR", runtime.scraper_dir.string()},
+      {"KOR_SCRIPT_RUNNER_PATH", text::path_to_utf8(runtime.script_runner)},
+      {"KOR_SCRAPER_DIR", text::path_to_utf8(runtime.scraper_dir)},
       {"CORS_ORIGINS", join(manifest.cors_origins, ",")},
   };
   pass_through(system, overrides, "KOR_DISABLE_AUTH");
   add_setup_token(system, overrides, window_token);
   if (runtime.script_runner_entrypoint) {
     overrides.emplace_back("KOR_SCRIPT_RUNNER_ENTRYPOINT_PATH",
-                           runtime.script_runner_entrypoint->string());
+                           text::path_to_utf8(*runtime.script_runner_entrypoint));
   }
   return overrides;
 }

@@ -106,7 +106,7 @@ Result<PackagedRuntimeManifest> read_runtime_manifest(const platform::System& sy
 
 std::filesystem::path resolve_runtime_path(const std::filesystem::path& runtime_dir,
                                            std::string_view value) {
-  return runtime_dir / std::filesystem::path(value);
+  return runtime_dir / text::path_from_utf8(value);
 }
 
 }  // namespace korvane::desktop

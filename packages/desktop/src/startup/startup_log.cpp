@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "text/utf8.hpp"
+
 namespace korvane::desktop {
 namespace {
 
@@ -17,7 +19,7 @@ std::string_view or_unavailable(const std::optional<std::string>& value) {
 std::filesystem::path startup_log_path(const platform::System& system) {
   const auto local_app_data = system.env("LOCALAPPDATA");
   const std::filesystem::path base =
-      local_app_data ? std::filesystem::path(*local_app_data) : system.temp_dir();
+      local_app_data ? text::path_from_utf8(*local_app_data) : system.temp_dir();
   return base / "Korvane" / "logs" / "desktop-startup.log";
 }
 
@@ -59,7 +61,7 @@ std::optional<std::filesystem::path> write_startup_log(const platform::System& s
       .kind = kind,
       .os = system.target_os(),
       .arch = system.target_arch(),
-      .executable = executable ? std::optional(executable->string()) : std::nullopt,
+      .executable = executable ? std::optional(text::path_to_utf8(*executable)) : std::nullopt,
       .processor_architecture = system.env("PROCESSOR_ARCHITECTURE"),
       .processor_architecture_wow64 = system.env("PROCESSOR_ARCHITEW6432"),
       .message = message,

@@ -1,6 +1,7 @@
 #include "startup/startup_report.hpp"
 
 #include "startup/startup_log.hpp"
+#include "text/utf8.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -33,7 +34,7 @@ std::string compose_failure_message(FailureKind kind, std::string_view cause) {
 std::string failure_dialog_text(std::string_view failure_message,
                                 const std::optional<std::filesystem::path>& log_path) {
   std::string text(failure_message);
-  if (log_path) text += "\n\nStartup log: " + log_path->string();
+  if (log_path) text += "\n\nStartup log: " + text::path_to_utf8(*log_path);
   return text;
 }
 

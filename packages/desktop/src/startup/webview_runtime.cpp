@@ -119,7 +119,7 @@ Status ensure_webview_runtime(platform::System& system) {
       .title = "Install WebView2 Runtime",
       .text = "Korvane requires Microsoft Edge WebView2 Runtime to open the desktop app.\n\n"
               "Select Yes to run the bundled installer now.\n\nInstaller: " +
-              installer->string(),
+              text::path_to_utf8(*installer),
       .icon = platform::MessageIcon::warning,
       .buttons = platform::MessageButtons::yes_no,
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_system.hpp"
+#include "text/utf8.hpp"
 
 namespace korvane::desktop {
 namespace {
@@ -129,9 +130,12 @@ TEST(RuntimeManifest, PathsJoinOntoTheRuntimeFolder) {
       {"./scrapers", "/opt/k/gen/runtime/./scrapers"},
       {"../shared/runner", "/opt/k/gen/runtime/../shared/runner"},
       {"/usr/bin/server", "/usr/bin/server"},
+      {"bin/José/korvane-server", "/opt/k/gen/runtime/bin/José/korvane-server"},
+      {"ランタイム/サーバー", "/opt/k/gen/runtime/ランタイム/サーバー"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(resolve_runtime_path("/opt/k/gen/runtime", c.value).string(), c.resolved) << c.value;
+    EXPECT_EQ(text::path_to_utf8(resolve_runtime_path("/opt/k/gen/runtime", c.value)), c.resolved)
+        << c.value;
   }
 }
 
