@@ -17,7 +17,7 @@ test('the packaged host runs the real server and the window talks to it', async 
   assert.equal(await isListening(3000), false, 'port 3000 must be free for this test')
   const home = privateHome(t)
   const pkg = join(home.dirs.home, 'korvane')
-  execFileSync(join(paths.root, 'scripts', 'package'), [paths.build, pkg], { stdio: 'ignore' })
+  execFileSync(join(paths.root, 'scripts', 'package'), ['--folder-only', paths.build, pkg], { stdio: 'ignore' })
 
   const window = await WindowDriver.launch({ host: join(pkg, 'korvane'), env: home.env })
   defer(t, () => window.kill())

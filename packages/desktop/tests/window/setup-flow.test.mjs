@@ -24,7 +24,7 @@ test('first-run setup in the window, then a restart keeps the workspace open', a
   assert.equal(await isListening(3000), false, 'port 3000 must be free for this test')
   const home = privateHome(t)
   const pkg = join(home.dirs.home, 'korvane')
-  execFileSync(join(paths.root, 'scripts', 'package'), [paths.build, pkg], { stdio: 'ignore' })
+  execFileSync(join(paths.root, 'scripts', 'package'), ['--folder-only', paths.build, pkg], { stdio: 'ignore' })
   const model = await startFakeOpenAi()
   defer(t, () => model.stop())
 
