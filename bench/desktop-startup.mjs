@@ -22,9 +22,8 @@ const RUNS = Number(process.env.BENCH_STARTUP_RUNS ?? 5)
 const SETTLE_MS = 3000
 const GOALS = { firstFrameMs: 500, hostAndServerKiB: 30 * 1024, serverKiB: 10 * 1024 }
 const RENDERERS = [
-  // No DRI device here: the host picks WebKit's plain renderer.
-  { name: 'host choice', env: {} },
-  { name: 'DMA-BUF renderer', env: { WEBKIT_DISABLE_DMABUF_RENDERER: '0' } },
+  { name: 'default renderer', env: {} },
+  { name: 'plain renderer (WEBKIT_DISABLE_DMABUF_RENDERER=1)', env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } },
 ]
 
 const isListening = (port) =>
@@ -72,24 +71,34 @@ function processTree(pid) {
   return tree
 }
 
+// Resident set, and the part of it no other process shares (private pages): a host that
+// maps WebKit's libraries counts them in its resident set although the web view brought them.
 function residentOf(pid) {
   try {
     const status = readFileSync(`/proc/${pid}/status`, 'utf8')
-    return { name: /^Name:\s+(.*)$/m.exec(status)[1], rssKiB: Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0) }
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0)
+    return {
+      name: /^Name:\s+(.*)$/m.exec(status)[1],
+      rssKiB: Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0),
+      privateKiB: field('Private_Clean') + field('Private_Dirty'),
+    }
   } catch {
-    return { name: '?', rssKiB: 0 }
+    return { name: '?', rssKiB: 0, privateKiB: 0 }
   }
 }
 
 function memoryOf(hostPid) {
   const tree = processTree(hostPid)
-  const sum = (list) => list.reduce((total, p) => total + p.rssKiB, 0)
+  const sum = (list, field = 'rssKiB') => list.reduce((total, p) => total + p[field], 0)
   const host = tree.filter((p) => p.pid === hostPid)
   const server = tree.filter((p) => p.name === 'korvane-server')
   const web = tree.filter((p) => p.pid !== hostPid && p.name !== 'korvane-server')
   return {
     hostKiB: sum(host),
+    hostPrivateKiB: sum(host, 'privateKiB'),
     serverKiB: sum(server),
+    serverPrivateKiB: sum(server, 'privateKiB'),
     webViewKiB: sum(web),
     webViewProcesses: web.map((p) => `${p.name} ${p.rssKiB}`),
     totalKiB: sum(tree),
@@ -141,7 +150,9 @@ try {
       coldFirstFrameMs: Math.round(runs[0].firstFrameMs),
       warmFirstFrameMs: Math.round(median(warm.map((r) => r.firstFrameMs))),
       hostKiB: median(warm.map((r) => r.hostKiB)),
+      hostPrivateKiB: median(warm.map((r) => r.hostPrivateKiB)),
       serverKiB: median(warm.map((r) => r.serverKiB)),
+      serverPrivateKiB: median(warm.map((r) => r.serverPrivateKiB)),
       webViewKiB: median(warm.map((r) => r.webViewKiB)),
       totalKiB: median(warm.map((r) => r.totalKiB)),
       webViewProcesses: warm.at(-1).webViewProcesses,
@@ -151,6 +162,7 @@ try {
     console.log(`${renderer.name}:`)
     console.log(`  exec → first painted client frame: cold ${figures.coldFirstFrameMs} ms, warm ${figures.warmFirstFrameMs} ms (median of ${warm.length})   goal ≤ ${GOALS.firstFrameMs} ms`)
     console.log(`  host + server resident: ${mib(hostAndServer)} MiB (host ${mib(figures.hostKiB)}, server ${mib(figures.serverKiB)})   goal ≤ ${mib(GOALS.hostAndServerKiB)} MiB; server goal ≤ ${mib(GOALS.serverKiB)} MiB`)
+    console.log(`  of which private (shared with nothing): host ${mib(figures.hostPrivateKiB)} MiB, server ${mib(figures.serverPrivateKiB)} MiB`)
     console.log(`  web view processes: ${mib(figures.webViewKiB)} MiB (${figures.webViewProcesses.join(', ')} KiB)`)
     console.log(`  whole app resident: ${mib(figures.totalKiB)} MiB`)
   }

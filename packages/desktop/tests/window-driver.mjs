@@ -110,7 +110,7 @@ export class WindowDriver {
       )
       await waitUntil(() => isListening(driverPort), { timeoutMs: 30000, what: 'WebKitWebDriver' })
       const base = `http://127.0.0.1:${driverPort}`
-      // The host answers only once its setup (starting the server) has finished.
+      // A host whose event loop is busy answers late; give it time.
       const created = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: {} } }, sessionTimeoutMs)
       return new WindowDriver(hostProcess, driverProcess, base, created.sessionId)
     } catch (error) {

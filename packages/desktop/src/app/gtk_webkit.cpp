@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/application.hpp"
-#include "platform/gtk_dialog.hpp"
+#include "app/window_dialogs.hpp"
 #include "shell/download_names.hpp"
 #include "shell/page_policy.hpp"
-#include "shell/renderer_choice.hpp"
 
 namespace korvane::desktop::app {
 namespace {
@@ -30,6 +31,9 @@ struct GFreeDeleter {
   void operator()(gpointer memory) const { g_free(memory); }
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+
+// How long the window waits for the page before it appears anyway.
+constexpr guint kShowWindowAfterMs = 1500;
 
 struct GUriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -48,25 +52,6 @@ bool automation_requested() {
 // Test-only: WebKit's mock microphone and camera stand in for real devices. Off unless set.
 bool mock_capture_requested() {
   return test_setting_on("KOR_TEST_MOCK_CAPTURE_DEVICES");
-}
-
-bool has_render_node() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    if (entry.path().filename().string().starts_with("renderD")) return true;
-  }
-  return false;
-}
-
-// Must run before WebKit starts its processes, which read the setting from the environment.
-void choose_renderer() {
-  if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
-  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  if (shell::prefer_plain_renderer(
-          has_render_node(),
-          software != nullptr ? std::optional<std::string_view>(software) : std::nullopt)) {
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-  }
 }
 
 // Hands a web address to the user's browser: xdg-open (the desktop's own choice), or GTK's
@@ -98,32 +83,14 @@ std::filesystem::path downloads_folder() {
   return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
-class WindowDialogs final : public platform::Dialogs {
- public:
-  void attach(GtkWindow* window) { window_ = window; }
-  platform::MessageAnswer show(const platform::DialogRequest& box) override {
-    if (dismissed_)
-      return box.buttons == platform::MessageButtons::yes_no ? platform::MessageAnswer::no
-                                                             : platform::MessageAnswer::ok;
-    return platform::run_gtk_message_dialog(window_, box, &open_);
-  }
-  // Answers the open dialog as closing it would, and every later one at once.
-  void dismiss_all() {
-    dismissed_ = true;
-    open_.dismiss();
-  }
-
- private:
-  GtkWindow* window_ = nullptr;
-  platform::OpenDialog open_;
-  bool dismissed_ = false;
-};
-
 class GtkWebKitApp final : public App, public AppHandle {
  public:
-  GtkWebKitApp(AppSpec spec, platform::System& system) : spec_(std::move(spec)), system_(system) {}
+  GtkWebKitApp(AppSpec spec, platform::System& system)
+      : spec_(std::move(spec)), system_(system), dialogs_([this] { show_window(); }) {}
   ~GtkWebKitApp() override {
     for (guint source : signal_sources_) g_source_remove(source);
+    if (show_timer_ != 0) g_source_remove(show_timer_);
+    if (setup_thread_.joinable()) setup_thread_.join();
   }
   GtkWebKitApp(const GtkWebKitApp&) = delete;
   GtkWebKitApp& operator=(const GtkWebKitApp&) = delete;
@@ -158,14 +125,24 @@ class GtkWebKitApp final : public App, public AppHandle {
     return {};
   }
 
+  // The local stack starts on its own thread while the web view starts and loads the page;
+  // the page is answered once the stack is up, and the window appears with the page.
   int run() override {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_termination_signal, this));
     }
-    gtk_widget_show_all(window_);
+    // A slow start still shows the window after a while, so it never seems not to start.
+    show_timer_ = g_timeout_add(kShowWindowAfterMs, on_show_timeout, this);
     webkit_web_view_load_uri(web_view_, std::string(shell::kEntryUrl).c_str());
-    g_idle_add(on_idle_setup, this);
+    setup_running_ = true;
+    setup_thread_ = std::thread([this] {
+      setup_succeeded_ = spec_.setup(*this).has_value();
+      g_idle_add(on_setup_finished, this);
+    });
     gtk_main();
+    // Closed while the stack was still starting: let the start end (its dialogs now answer
+    // at once), so that the exit event below stops what it started.
+    while (setup_running_) g_main_context_iteration(nullptr, TRUE);
     if (setup_failed_) return 1;
     spec_.on_run_event(*this, RunEvent::exit);
     return 0;
@@ -188,7 +165,14 @@ class GtkWebKitApp final : public App, public AppHandle {
   WebKitWebView* web_view_ = nullptr;
   WindowDialogs dialogs_;
   std::vector<guint> signal_sources_;
+  guint show_timer_ = 0;
+  bool shown_ = false;
+  std::thread setup_thread_;
+  bool setup_succeeded_ = false;  // written by the setup thread before it posts its end
   bool setup_running_ = false;
+  bool setup_done_ = false;
+  // Requests of the page that wait for the stack (the page's runtime values, its server).
+  std::vector<GObjectPtr<WebKitURISchemeRequest>> held_requests_;
   bool setup_failed_ = false;
   bool exit_after_setup_ = false;
   bool closing_ = false;
@@ -228,6 +212,31 @@ class GtkWebKitApp final : public App, public AppHandle {
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  }
+
+  void show_window() {
+    if (shown_ || window_ == nullptr) return;
+    shown_ = true;
+    if (show_timer_ != 0) g_source_remove(std::exchange(show_timer_, 0));
+    gtk_widget_show_all(window_);
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkWebKitApp*>(self)->show_window();
+  }
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static_cast<GtkWebKitApp*>(self)->show_window();
+    return FALSE;
+  }
+
+  static gboolean on_show_timeout(gpointer self) {
+    auto* app = static_cast<GtkWebKitApp*>(self);
+    app->show_timer_ = 0;
+    app->show_window();
+    return G_SOURCE_REMOVE;
   }
 
   // Drops the window with every handler of ours, so nothing reaches this object while
@@ -246,6 +255,7 @@ class GtkWebKitApp final : public App, public AppHandle {
   void request_exit() {
     if (closing_) return;
     closing_ = true;
+    dialogs_.dismiss_all();
     spec_.on_run_event(*this, RunEvent::exit_requested);
     gtk_widget_destroy(window_);
   }
@@ -262,8 +272,8 @@ class GtkWebKitApp final : public App, public AppHandle {
   static gboolean on_termination_signal(gpointer self) {
     auto* app = static_cast<GtkWebKitApp*>(self);
     if (app->setup_running_) {
-      // The setup hook is still on the stack (its failure dialog, or a nested loop): the
-      // window must outlive it. Answer the dialog and end once the hook has returned.
+      // The setup hook is still running (perhaps showing its failure dialog): the window
+      // must outlive it. Answer the dialog and end once the hook has returned.
       app->exit_after_setup_ = true;
       app->dialogs_.dismiss_all();
       return G_SOURCE_CONTINUE;
@@ -281,21 +291,28 @@ class GtkWebKitApp final : public App, public AppHandle {
     gtk_main_quit();
   }
 
-  static gboolean on_idle_setup(gpointer self) {
+  static gboolean on_setup_finished(gpointer self) {
     auto* app = static_cast<GtkWebKitApp*>(self);
-    app->setup_running_ = true;
-    const bool started = app->spec_.setup(*app).has_value();
+    app->setup_thread_.join();
     app->setup_running_ = false;
-    if (!started) {
+    if (!app->setup_succeeded_) {
       // A failed setup ends the application at once, without run events: a development
       // stack it started keeps running.
-      app->setup_failed_ = true;
+      app->setup_failed_ = !app->closing_;
       app->closing_ = true;
+      for (auto& request : std::exchange(app->held_requests_, {})) {
+        GError* error =
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The local stack did not start");
+        webkit_uri_scheme_request_finish_error(request.get(), error);
+        g_error_free(error);
+      }
       if (app->window_ != nullptr) app->destroy_window();
-      gtk_main_quit();
-    } else if (app->exit_after_setup_) {
-      app->request_exit();
+      if (gtk_main_level() > 0) gtk_main_quit();
+      return G_SOURCE_REMOVE;
     }
+    app->setup_done_ = true;
+    for (auto& request : std::exchange(app->held_requests_, {})) app->answer(request.get());
+    if (app->exit_after_setup_) app->request_exit();
     return G_SOURCE_REMOVE;
   }
 
@@ -358,11 +375,19 @@ class GtkWebKitApp final : public App, public AppHandle {
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<GtkWebKitApp*>(self);
+    if (!app->setup_done_) {
+      app->held_requests_.emplace_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+      return;
+    }
+    app->answer(request);
+  }
+
+  void answer(WebKitURISchemeRequest* request) {
     std::unique_ptr<GUri, GUriUnref> uri(
         g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
     const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto answer = app->spec_.serve(host != nullptr ? host : "", path != nullptr ? path : "");
+    auto answer = spec_.serve(host != nullptr ? host : "", path != nullptr ? path : "");
 
     GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
@@ -429,7 +454,6 @@ class GtkWebKitApp final : public App, public AppHandle {
 }  // namespace
 
 Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
-  choose_renderer();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));

@@ -51,6 +51,11 @@ bool is_window_origin(std::string_view uri) {
 
 LinkTarget navigation_target(std::string_view uri) {
   if (is_window_origin(uri)) return LinkTarget::window;
+  // The client's own object URLs: its downloads (exports, backups) are navigations to them.
+  if (uri.size() > 5 && equals_ignoring_case(uri.substr(0, 5), "blob:") &&
+      is_window_origin(uri.substr(5))) {
+    return LinkTarget::window;
+  }
   return is_web(uri) ? LinkTarget::browser : LinkTarget::refused;
 }
 

@@ -17,9 +17,9 @@ enum class LinkTarget {
 bool is_window_origin(std::string_view uri);
 
 // A navigation inside the window (a link, a script, a redirect, a dropped file): the
-// window's origin stays; http and https leave for the browser, so nothing ever replaces
-// the client; anything else (file: from a dropped file, data:, javascript:, about:, another
-// host of the window's scheme) is refused.
+// window's origin and its object URLs (blob:, which carry the client's downloads) stay; http and
+// https leave for the browser, so nothing ever replaces the client; anything else (file: from a
+// dropped file, data:, javascript:, about:, another host of the window's scheme) is refused.
 LinkTarget navigation_target(std::string_view uri);
 
 // A request for a new window (target="_blank", window.open): http and https open in the

@@ -23,7 +23,10 @@ TEST(PagePolicy, WhereNavigationsAndNewWindowsGo) {
       {"javascript:alert(1)", refused, refused},
       {"data:text/html,<p>hi</p>", refused, refused},
       {"about:blank", refused, refused},
-      {"blob:korvane://localhost/1234", refused, refused},
+      // The client's own object URLs carry its downloads.
+      {"blob:korvane://localhost/1234-abcd", window, refused},
+      {"blob:https://studio.example/1234", refused, refused},
+      {"blob:korvane://evil/1234", refused, refused},
       {"korvane://evil/", refused, refused},
       {"korvane://localhost.evil/", refused, refused},
       {"korvane://localhost@evil/", refused, refused},
