@@ -1,4 +1,4 @@
-import { asBoolean, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
+import { asBoolean, asDayOrDateText, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 
 export const EXPERIENCE_LEVELS = ['entry', 'junior', 'mid', 'senior', 'lead', 'principal', 'director'] as const
 export const REMOTE_PREFERENCES = ['onsite', 'hybrid', 'remote', 'flexible'] as const
@@ -101,7 +101,7 @@ function normalizeShippedTitle(value: UnknownRecord): ShippedTitle {
   return {
     name: asText(value.name) ?? '',
     platforms: asTextList(value.platforms),
-    releaseDate: asText(value.releaseDate),
+    releaseDate: asDayOrDateText(value.releaseDate),
     role: asText(value.role) ?? '',
     teamSize: asNumber(value.teamSize),
   }

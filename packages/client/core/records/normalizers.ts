@@ -21,6 +21,18 @@ export function asDateText(value: unknown): string | undefined {
   return asText(value)
 }
 
+const MIDNIGHT_UTC_SUFFIX = 'T00:00:00.000Z'
+
+/**
+ * A date field that often holds a day alone ("2019-03-21"), such as a release date.
+ * The API client turns day stamps into dates at midnight UTC; such a date is given
+ * back as its day, any other date as its ISO text, and text as it is.
+ */
+export function asDayOrDateText(value: unknown): string | undefined {
+  const text = asDateText(value)
+  return value instanceof Date && text?.endsWith(MIDNIGHT_UTC_SUFFIX) ? text.slice(0, -MIDNIGHT_UTC_SUFFIX.length) : text
+}
+
 export function asTextList(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []
 }

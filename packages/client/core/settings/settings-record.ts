@@ -1,6 +1,6 @@
 import { resolveBrand, type BrandRecord } from '~/core/records/brand'
 import { asBoolean, asJsonRecord, asMember, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
-import { LIGHT_THEME, DARK_THEME, type ThemeName } from '~/core/records/theme'
+import { normalizeTheme, type ThemeName } from '~/core/records/theme'
 import {
   AI_PROVIDER_IDS,
   AI_PURPOSES,
@@ -142,7 +142,7 @@ export function normalizeSettings(value: unknown): SettingsRecord | undefined {
     preferredModel: asText(value.preferredModel),
     aiRouting: normalizeRouting(value.aiRouting, preferredProvider),
     providerDiagnostics: diagnostics,
-    theme: value.theme === DARK_THEME ? DARK_THEME : LIGHT_THEME,
+    theme: normalizeTheme(typeof value.theme === 'string' ? value.theme : undefined),
     language: asMember(value.language, SETTINGS_LANGUAGES) ?? 'en-US',
     brandSettings: resolveBrand(value.brandSettings),
     notifications: normalizeNotifications(value.notifications),

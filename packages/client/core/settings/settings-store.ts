@@ -18,13 +18,17 @@ function settingsState(): Ref<SettingsRecord | undefined> {
 }
 
 let inFlight: Promise<SettingsRecord> | undefined
+let latestRead = 0
 
 async function requestSettings(): Promise<SettingsRecord> {
+  const read = ++latestRead
   const answer = await useApiClient().settings.get()
   throwIfError(answer.error, translate(`${ERRORS}.fetchFailed`))
   const record = normalizeSettings(answer.data)
   if (!record) throw new Error(translate(`${ERRORS}.invalidPayload`))
-  settingsState().value = record
+  // A read started later (after a write) may have answered first: only the latest read
+  // may set the record, or a slow older answer would undo the write on screen.
+  if (read === latestRead) settingsState().value = record
   return record
 }
 

@@ -15,6 +15,8 @@ export interface SetupServices {
   testApiKey: (provider: AiProviderId, key: string, model?: string) => Promise<KeyTestResult>
   updateApiKeys: (keys: Record<string, string>) => Promise<unknown>
   settings: () => SettingsRecord | undefined
+  /** Reads the stored settings once a key is held (the setup load could not read them without one). */
+  loadSettings: () => Promise<unknown>
   t: (key: string, named?: Record<string, unknown>) => string
 }
 
@@ -80,6 +82,8 @@ export async function completeSetup(form: SetupForm, initial: CompletionState, s
       }
     }
     if (status.authRequired && !services.getStoredApiKey()) stop(t(INIT_FAILED))
+    // Stored cloud keys decide below whether an unreachable local model may be passed over.
+    if (!services.settings()) await services.loadSettings().catch(() => undefined)
 
     if (name) {
       try {

@@ -10,6 +10,7 @@ import { updateProfile } from '~/core/profile/profile-store'
 import { nextStepFlow } from '~/core/profile/next-step-flow'
 import { AI_PROVIDER_IDS, CLOUD_PROVIDER_IDS, DEFAULT_LOCAL_ENDPOINT, providerNameKey, type AiProviderId } from '~/core/settings/ai-providers'
 import { localProviderState, type KeyTestResult } from '~/core/settings/local-provider-state'
+import type { SettingsRecord } from '~/core/settings/settings-record'
 import { fetchSettings, testApiKey, updateApiKeys, useSettingsStore } from '~/core/settings/settings-store'
 import { useKeyedLoad } from '~/core/state/keyed-load'
 import { toast } from '~/core/state/toasts'
@@ -44,6 +45,25 @@ export function useSetupWizard() {
   const testingProvider = ref<AiProviderId>()
   const saving = ref(false)
 
+  function adoptStoredModel(record: SettingsRecord): void {
+    if (record.localModelEndpoint) form.localModelEndpoint = record.localModelEndpoint
+    if (record.localModelName) form.localModelName = record.localModelName
+  }
+
+  /**
+   * Settings read once a pasted key is held: the stored local model replaces the form's
+   * defaults unless the user typed another, so finishing setup never overwrites it.
+   */
+  async function loadSettingsWithKey(): Promise<void> {
+    const record = await fetchSettings()
+    if (form.localModelEndpoint.trim() === DEFAULT_LOCAL_ENDPOINT && !form.localModelName.trim()) adoptStoredModel(record)
+  }
+
+  async function readDashboardStats(): Promise<unknown> {
+    const stats = await api.stats.dashboard.get()
+    return stats.error ? undefined : stats.data
+  }
+
   const load = useKeyedLoad<SetupData | undefined>('setup-bootstrap', async () => {
     const authStatus = await checkAuthStatus()
     if (authStatus.bootstrapRequired) {
@@ -51,16 +71,17 @@ export function useSetupWizard() {
       form.authSetupToken ||= runtimeConfig().desktopSetupToken ?? ''
       return { authStatus }
     }
+    // Without the key the server wants, settings and statistics answer 401: this is a
+    // client that has no key yet, and step 3 asks for it.
+    if (authStatus.authRequired && !getStoredApiKey()) return { authStatus }
     let record
     try {
       record = await fetchSettings()
     } catch (error) {
       throw new Error(describeError(error, t('apiErrors.settings.fetchFailed')))
     }
-    if (record.localModelEndpoint) form.localModelEndpoint = record.localModelEndpoint
-    if (record.localModelName) form.localModelName = record.localModelName
-    const stats = await api.stats.dashboard.get()
-    return { authStatus, dashboardStats: stats.error ? undefined : stats.data }
+    adoptStoredModel(record)
+    return { authStatus, dashboardStats: await readDashboardStats() }
   })
 
   const authStatus = computed(() => load.data.value?.authStatus)
@@ -127,6 +148,7 @@ export function useSetupWizard() {
           testApiKey,
           updateApiKeys,
           settings: () => settings.value,
+          loadSettings: loadSettingsWithKey,
           t,
         },
       )
@@ -136,7 +158,9 @@ export function useSetupWizard() {
         return
       }
       toast.success(t('setup.completeToast'))
-      const target = nextStepFlow(load.data.value?.dashboardStats, { isProfileComplete: true, isSetupComplete: true })
+      // Statistics could not be read before a key was held; they can now.
+      const stats = load.data.value?.dashboardStats ?? (await readDashboardStats())
+      const target = nextStepFlow(stats, { isProfileComplete: true, isSetupComplete: true })
       await router.push(target.primaryAction.route)
     } finally {
       saving.value = false

@@ -3,6 +3,7 @@ import { KEYBOARD_SHORTCUTS, SHORTCUT_PREFIX, SHORTCUT_PREFIX_WINDOW_MS } from '
 
 export interface ShortcutContext {
   currentPath: () => string
+  /** Resolves with a failure value (or rejects) when the navigation did not happen. */
   navigate: (to: string) => Promise<unknown>
 }
 
@@ -41,9 +42,10 @@ export function createShortcutHandler(context: ShortcutContext): { onKeydown: (e
       const shortcut = KEYBOARD_SHORTCUTS.find((entry) => entry.key === key)
       if (shortcut && context.currentPath() !== shortcut.to) {
         event.preventDefault()
-        context.navigate(shortcut.to).catch(() =>
-          emitDiagnostic('keyboard-shortcuts', 'debug', { message: 'Shortcut navigation failed (duplicate or guard)', to: shortcut.to }),
-        )
+        const refused = () =>
+          emitDiagnostic('keyboard-shortcuts', 'debug', { message: 'Shortcut navigation failed (duplicate or guard)', to: shortcut.to })
+        // The router resolves a refused navigation with a failure value instead of rejecting.
+        context.navigate(shortcut.to).then((failure) => failure && refused(), refused)
       }
       return
     }

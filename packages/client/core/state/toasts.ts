@@ -1,4 +1,5 @@
 import { readonly, type App, type DeepReadonly, type Ref } from 'vue'
+import { redactSecrets } from '~/core/api/redact-secrets'
 import { STATE_KEYS } from './state-keys'
 import { useSharedState } from './shared-state'
 
@@ -47,9 +48,12 @@ export function clearToasts(): void {
   queue().value = []
 }
 
-/** Adds a toast; an empty message adds nothing and gives "". */
+/**
+ * Adds a toast; an empty message adds nothing and gives "". Messages often carry a
+ * server's or provider's own words, so every one is redacted here, whoever sent it.
+ */
 export function pushToast(message: string, type: ToastType, options: ToastOptions = {}): string {
-  const text = message.trim()
+  const text = redactSecrets(message.trim())
   if (!text) return ''
   const toast: Toast = {
     id: `toast-${nextId++}`,

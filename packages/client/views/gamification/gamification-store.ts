@@ -4,6 +4,7 @@ import { encodeSegment } from '~/core/config/api-routes'
 import type { ApiResult } from '~/core/api/api-result'
 import { requireDataEnvelope, throwIfError } from '~/core/api/outcomes'
 import { translate } from '~/core/i18n/translate'
+import { asBoolean, asNumber, isRecord } from '~/core/records/normalizers'
 import { STATE_KEYS } from '~/core/state/state-keys'
 import { useSharedState } from '~/core/state/shared-state'
 import { withLoading } from '~/core/state/with-loading'
@@ -46,10 +47,24 @@ export function fetchProgress(): Promise<ProgressRecord | undefined> {
   })
 }
 
-export function awardXp(amount: number, reason: string): Promise<ProgressRecord | undefined> {
+export interface XpAward {
+  /** False when the server granted nothing, for example a reason already granted today. */
+  awarded: boolean
+  /** The XP the server granted (0 when nothing). */
+  amount: number
+}
+
+/** What the server says it granted; an answer that does not say counts as nothing granted. */
+export function readXpAward(data: unknown): XpAward {
+  const awarded = isRecord(data) && asBoolean(data.awarded) === true
+  return { awarded, amount: awarded && isRecord(data) ? (asNumber(data.amount) ?? 0) : 0 }
+}
+
+export function awardXp(amount: number, reason: string): Promise<XpAward> {
   return underLoading(async () => {
-    requireData(await useApiClient().gamification['award-xp'].post({ amount, reason }), 'awardXPFailed')
-    return fetchProgress()
+    const award = readXpAward(requireData(await useApiClient().gamification['award-xp'].post({ amount, reason }), 'awardXPFailed'))
+    await fetchProgress()
+    return award
   })
 }
 
@@ -79,8 +94,9 @@ const pendingAwards = new Set<string>()
 
 /**
  * Asks for a pipeline milestone's XP unless this session already got it (or is
- * asking right now). Never fails: a failed award is not remembered, so a later
- * attempt may succeed, and callers show XP only when `awarded` is true.
+ * asking right now). Never fails. Only what the server granted counts: a failed
+ * award, or one the server declined (a reason it grants once a day), is not
+ * remembered, and callers show XP only when `awarded` is true.
  */
 export async function awardPipelineXp(action: PipelineAction): Promise<PipelineAwardOutcome> {
   const { amount, reason } = PIPELINE_AWARDS[action]
@@ -88,9 +104,10 @@ export async function awardPipelineXp(action: PipelineAction): Promise<PipelineA
   if (awarded.value.includes(reason) || pendingAwards.has(reason)) return { awarded: false }
   pendingAwards.add(reason)
   try {
-    await awardXp(amount, reason)
+    const award = await awardXp(amount, reason)
+    if (!award.awarded) return { awarded: false }
     awarded.value = [...awarded.value, reason]
-    return { awarded: true, reason, amount }
+    return { awarded: true, reason, amount: award.amount }
   } catch {
     return { awarded: false }
   } finally {

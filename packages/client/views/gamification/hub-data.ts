@@ -76,7 +76,10 @@ export async function loadHubData(fallback: string): Promise<HubData> {
   }
 }
 
-/** Nothing earned and nothing offered yet. */
+/**
+ * Nothing earned and nothing offered yet. Achievements count once unlocked: the server lists
+ * every achievement there is, locked ones too, even in a brand-new workspace.
+ */
 export function isEmptyHub(data: HubData | undefined): boolean {
-  return !data || (data.progress.xp === 0 && data.achievements.length === 0 && data.challenges.length === 0)
+  return !data || (data.progress.xp === 0 && data.progress.achievements.length === 0 && data.challenges.length === 0)
 }

@@ -87,6 +87,16 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+bool is_web_url(std::string_view text) {
+  const auto lowered = to_lower(text.substr(0, 8));
+  const std::size_t scheme = lowered.starts_with("https://") ? 8 : lowered.starts_with("http://") ? 7 : 0;
+  if (scheme == 0 || text.size() <= scheme) return false;
+  return std::ranges::none_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+  });
+}
+
 std::string truncate_utf8(std::string_view text, std::size_t max_chars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -28,6 +28,11 @@ std::string collapse_spaces(std::string_view text);
 // escaped.
 void append_json_string(std::string& out, std::string_view text);
 
+// Whether the text is an http or https address that a page may link to: the scheme (any case),
+// something after it, and no white space or control character anywhere. Boards and users send
+// links; anything else (javascript:, data:, a scheme-relative //host) must never become one.
+bool is_web_url(std::string_view text);
+
 // At most `max_chars` code points of UTF-8 text, never cutting a character in two.
 std::string truncate_utf8(std::string_view text, std::size_t max_chars);
 

@@ -35,5 +35,27 @@ TEST(TextTest, SlugsCollapsesAndTruncates) {
   EXPECT_EQ(truncate_utf8("abc", 5), "abc");
 }
 
+TEST(TextTest, KnowsWebAddresses) {
+  static const struct {
+    const char* text;
+    bool web;
+  } cases[] = {
+      {"https://boards.example/jobs/1", true},
+      {"HTTP://Boards.Example/1?a=b#c", true},
+      {"javascript:alert(1)", false},
+      {"JaVaScRiPt:alert(1)", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"vbscript:msgbox", false},
+      {"//evil.example/job", false},
+      {"https://", false},
+      {"https://ok.example/job 1", false},
+      {"https://ok.example/\x01job", false},
+      {"https://ok.example/\njob", false},
+      {"ftp://files.example/job", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_web_url(c.text), c.web) << c.text;
+}
+
 }  // namespace
 }  // namespace korvane::server

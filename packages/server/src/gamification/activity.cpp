@@ -149,4 +149,16 @@ Result<bool> action_recorded(Connection& connection, std::string_view action,
   return found;
 }
 
+Result<bool> has_progress(Connection& connection) {
+  auto statement = connection.prepare(
+      "SELECT EXISTS (SELECT 1 FROM activity_events) "
+      "OR EXISTS (SELECT 1 FROM gamification_progress WHERE xp > 0)");
+  if (!statement) return fail(statement.error());
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  const bool found = statement->integer(0) != 0;
+  if (auto done = statement->run(); !done) return fail(done.error());
+  return found;
+}
+
 }  // namespace korvane::server

@@ -64,6 +64,10 @@ Result<bool> action_recorded(Connection& connection, std::string_view action,
                              std::optional<std::string_view> subject,
                              std::optional<std::string_view> since = std::nullopt);
 
+// Whether the user has done anything yet: an action in the history or any XP. A workspace
+// without either is brand new.
+Result<bool> has_progress(Connection& connection);
+
 // The streak as it stands on `today`: the stored count while the last active day is today or
 // yesterday, 0 once a day was missed.
 std::int64_t current_streak(std::int64_t stored, const std::optional<std::string>& last_active,

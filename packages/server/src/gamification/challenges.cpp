@@ -226,6 +226,11 @@ std::array<const ChallengeTemplate*, 3> challenges_of_day(const std::string& dat
 
 Result<json> daily_challenges_answer(Connection& connection, SystemTime now) {
   const auto today = day_window(now);
+  // Challenges unlock with the first career action: a brand-new workspace shows its
+  // onboarding instead of a challenge nobody has started towards.
+  auto started = has_progress(connection);
+  if (!started) return fail(started.error());
+  if (!*started) return json{{"challenges", json::array()}, {"date", today.date}};
   if (auto done = ensure_day(connection, today, iso8601(now)); !done) return fail(done.error());
   auto rows = load_rows(connection, today.date, std::nullopt, today);
   if (!rows) return fail(rows.error());

@@ -35,7 +35,8 @@ std::array<const ChallengeTemplate*, 3> challenges_of_day(const std::string& dat
 std::span<const ChallengeTemplate> challenge_templates();
 
 // GET /api/gamification/challenges: { challenges: [...], date }. Creates the day's
-// challenges on first use and brings their progress up to date with the day's history.
+// challenges on first use and brings their progress up to date with the day's history. A
+// workspace where nothing was done yet (no action, no XP) has no challenges.
 Result<nlohmann::json> daily_challenges_answer(Connection& connection, SystemTime now);
 
 // POST /api/gamification/challenges/{id}/complete: claims a challenge of today whose goal is

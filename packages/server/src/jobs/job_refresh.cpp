@@ -62,7 +62,6 @@ std::vector<SourceRequest> plan_sources(const JobProviderSettings& settings) {
     request.type = std::move(type);
     request.token = std::move(token);
     request.company = std::move(company);
-    request.result_limit = settings.company_board_limit;
     request.timeout = settings.timeout;
     request.unknown_location = settings.unknown_location;
     request.unknown_company = settings.unknown_company;
@@ -71,6 +70,8 @@ std::vector<SourceRequest> plan_sources(const JobProviderSettings& settings) {
   for (const auto& board : settings.greenhouse_boards) {
     auto request = base("greenhouse", board.board, board.company);
     request.url = settings.greenhouse_base + "/v1/boards/" + board.board + "/jobs?content=true";
+    // Greenhouse and Lever are bounded by their own page settings; the result limit is the
+    // company boards'.
     request.max_pages = settings.greenhouse_max_pages;
     sources.push_back(std::move(request));
   }
@@ -86,6 +87,7 @@ std::vector<SourceRequest> plan_sources(const JobProviderSettings& settings) {
     request.url =
         replace_token(found == settings.templates.end() ? "" : found->second, board.token);
     request.max_pages = company_board_max_pages;
+    request.result_limit = settings.company_board_limit;
     sources.push_back(std::move(request));
   }
   return sources;

@@ -28,12 +28,6 @@ std::size_t text_limit(std::string_view key) {
   return 120;
 }
 
-bool is_http_url(std::string_view text) {
-  const auto lowered = to_lower(text);
-  return (lowered.starts_with("https://") || lowered.starts_with("http://")) &&
-         text.find_first_of(" \t\r\n") == std::string_view::npos && text.size() > 8;
-}
-
 Result<json> checked_culture(const json& value) {
   JsonFields fields(value, "culture");
   static constexpr std::array<std::string_view, 3> keys{"values", "workStyle", "environment"};
@@ -112,7 +106,7 @@ Result<json> validate_studio(const json& body, bool creating) {
       auto text = fields.text(key, text_limit(key));
       if (!text) return fail(text.error());
       const auto trimmed = trim(text->value_or(""));
-      if ((key == "website" || key == "logo") && !trimmed.empty() && !is_http_url(trimmed)) {
+      if ((key == "website" || key == "logo") && !trimmed.empty() && !is_web_url(trimmed)) {
         return fail(Status::invalid(key + " must be an http or https URL"));
       }
       out[key] = key == "size" ? json(trimmed) : trimmed.empty() ? json() : json(trimmed);

@@ -135,14 +135,37 @@ TEST_F(GamificationTest, AwardsAreValidatedAndPipelineOnesCountOncePerDay) {
   EXPECT_EQ(progress()["stats"]["actionHistory"].back()["action"], "skills_ai_analysis_completed");
 }
 
+TEST_F(GamificationTest, ABrandNewWorkspaceHasNothingToShowUntilTheFirstAction) {
+  // What the dashboard and the hub read to choose their onboarding and empty states.
+  const auto fresh = progress();
+  EXPECT_EQ(fresh["xp"], 0);
+  EXPECT_EQ(fresh["achievements"], json::array());
+  EXPECT_EQ(fresh["stats"]["actionHistory"], json::array());
+  EXPECT_EQ(data("/api/gamification/challenges")["challenges"], json::array());
+  const auto stats = data("/api/stats/dashboard");
+  for (const auto& [group, member] : {std::pair{"jobs", "saved"},
+                                      {"jobs", "applied"},
+                                      {"resumes", "count"},
+                                      {"coverLetters", "count"},
+                                      {"automation", "totalRuns"},
+                                      {"skills", "mappedCount"},
+                                      {"interviews", "totalSessions"}}) {
+    EXPECT_EQ(stats[group][member], 0) << group << "." << member;
+  }
+
+  // Setting a name is the first thing a user does: from then on the day has its challenges.
+  ASSERT_EQ(send_as(key, "PUT", "/api/user/profile", {{"name", "Ada"}}).status, 200);
+  EXPECT_EQ(data("/api/gamification/challenges")["challenges"].size(), 3u);
+}
+
 TEST_F(GamificationTest, ChallengesAreClaimableOnceTheirGoalIsReached) {
+  save("j1");
   const auto day = data("/api/gamification/challenges");
   const auto& challenges = day["challenges"];
   ASSERT_EQ(challenges.size(), 3u);
   const std::string date = day["date"];
   for (const auto& challenge : challenges) {
     EXPECT_TRUE(challenge["id"].get<std::string>().starts_with("daily-" + date + "-"));
-    EXPECT_EQ(challenge["progress"], 0);
     EXPECT_EQ(challenge["completed"], false);
   }
   // The third challenge counts any career action; its goal is 3 or 5.
@@ -150,12 +173,12 @@ TEST_F(GamificationTest, ChallengesAreClaimableOnceTheirGoalIsReached) {
   const std::string id = engagement["id"];
   ASSERT_EQ(engagement["category"], "engagement");
   const auto goal = engagement["goal"].get<int>();
+  EXPECT_EQ(engagement["progress"], 1);
 
   auto early = claim(id);
   EXPECT_EQ(early.status, 409);
-  EXPECT_NE(early.json()["message"].get<std::string>().find("0 of " + std::to_string(goal)),
+  EXPECT_NE(early.json()["message"].get<std::string>().find("1 of " + std::to_string(goal)),
             std::string::npos);
-  save("j1");
   save("j1");  // the same job twice counts once
   EXPECT_EQ(data("/api/gamification/challenges")["challenges"][2]["progress"], 1);
   for (int n = 2; n <= goal; ++n) save("j" + std::to_string(n));

@@ -33,7 +33,8 @@ json lever_posting(int n) {
 }
 
 // Answers like the public job boards, each under its own path prefix.
-FixtureAnswer job_boards(const FixtureRequest& request, std::string& changed_description) {
+FixtureAnswer job_boards(const FixtureRequest& request, std::string& changed_description,
+                         int lever_postings) {
   const auto path = request.path();
   const auto& target = request.target;
   if (path == "/gh/v1/boards/riotgames/jobs") {
@@ -50,9 +51,13 @@ FixtureAnswer job_boards(const FixtureRequest& request, std::string& changed_des
     return {.body = json{{"jobs", jobs}, {"meta", {{"total", 5}}}}.dump()};
   }
   if (path == "/lever/v0/postings/supercell") {
+    // Pages of at most `limit` postings, like Lever.
     json postings = json::array();
     const int skip = std::stoi(target.substr(target.find("skip=") + 5));
-    for (int n = skip + 1; n <= std::min(skip + 4, 6); ++n) postings.push_back(lever_posting(n));
+    const int limit = std::stoi(target.substr(target.find("limit=") + 6));
+    for (int n = skip + 1; n <= std::min(skip + limit, lever_postings); ++n) {
+      postings.push_back(lever_posting(n));
+    }
     return {.body = postings.dump()};
   }
   if (path == "/recruitee/ember/api/offers") {
@@ -202,7 +207,10 @@ class JobRefreshTest : public ServerTest {
   std::string key;
   std::string description = "<p>Build combat in <b>Unreal Engine</b> with C++ for PC.</p>";
   FixtureHttpServer boards{
-      [this](const FixtureRequest& request) { return job_boards(request, description); }};
+      [this](const FixtureRequest& request) {
+        return job_boards(request, description, lever_postings);
+      }};
+  int lever_postings = 6;
   std::uint16_t dead_port = closed_loopback_port();
 };
 
@@ -213,7 +221,7 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
   const auto report = answer.json();
 
   EXPECT_EQ(source(report, "riotgames")["status"], "ok");
-  EXPECT_EQ(source(report, "supercell")["fetched"], 4);  // the result limit, not the 6 listed
+  EXPECT_EQ(source(report, "supercell")["fetched"], 6);
   EXPECT_EQ(source(report, "offline")["status"], "error");
   EXPECT_NE(source(report, "offline")["error"].get<std::string>().find("could not be reached"),
             std::string::npos);
@@ -236,10 +244,10 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
                                       riot_board + "&page=2", riot_board + "&page=3",
                                       riot_board + "&page=4"}));
   EXPECT_EQ(request_targets("/lever/"),
-            (std::vector<std::string>{"/lever/v0/postings/supercell?mode=json&skip=0&limit=4"}));
+            (std::vector<std::string>{"/lever/v0/postings/supercell?mode=json&skip=0&limit=100"}));
   EXPECT_EQ(report["duplicates"], 2);
-  EXPECT_EQ(report["inserted"], 14);
-  EXPECT_EQ(get_as(key, "/api/jobs").json()["jobs"].size(), 14u);
+  EXPECT_EQ(report["inserted"], 16);
+  EXPECT_EQ(get_as(key, "/api/jobs").json()["jobs"].size(), 16u);
 
   const auto riot = job("greenhouse-riotgames-1");
   EXPECT_EQ(riot["company"], "Riot Games");
@@ -282,6 +290,32 @@ TEST_F(JobRefreshTest, ReadsEveryBoardAndReportsTheOneDown) {
   EXPECT_TRUE(ashby_named);
 }
 
+TEST_F(JobRefreshTest, EachSourceKeepsToItsOwnLimits) {
+  // The result limit is the company boards'; Greenhouse and Lever stop at their page limits.
+  lever_postings = 150;
+  json limits = providers();
+  limits["companyBoardResultLimit"] = 2;
+  limits["greenhouseMaxPages"] = 5;
+  limits["leverMaxPages"] = 2;
+  limits["companyBoards"] = {board("Riot Games", "riotgames", "greenhouse", 1)};
+  ASSERT_EQ(put_providers(limits).status, 200);
+  auto report = refresh().json();
+  EXPECT_EQ(source(report, "supercell")["fetched"], 150);
+  EXPECT_EQ(source(report, "supercell")["pages"], 2);
+  std::vector<json> riot;
+  for (const auto& entry : report["sources"]) {
+    if (entry["token"] == "riotgames") riot.push_back(entry);
+  }
+  ASSERT_EQ(riot.size(), 2u);
+  EXPECT_EQ(riot[0]["fetched"], 5);  // the Greenhouse board: all five pages
+  EXPECT_EQ(riot[1]["fetched"], 2);  // the company board: its result limit
+
+  limits["leverMaxPages"] = 1;
+  ASSERT_EQ(put_providers(limits).status, 200);
+  report = refresh().json();
+  EXPECT_EQ(source(report, "supercell")["fetched"], 100);
+}
+
 TEST_F(JobRefreshTest, RefreshKeepsSavedAndAppliedJobsAndUpdatesInPlace) {
   ASSERT_EQ(put_providers(providers()).status, 200);
   ASSERT_EQ(refresh().status, 200);
@@ -296,7 +330,7 @@ TEST_F(JobRefreshTest, RefreshKeepsSavedAndAppliedJobsAndUpdatesInPlace) {
   const auto again = refresh().json();
   EXPECT_EQ(again["inserted"], 0);
   EXPECT_EQ(again["updated"], 1);
-  EXPECT_EQ(get_as(key, "/api/jobs").json()["jobs"].size(), 14u);
+  EXPECT_EQ(get_as(key, "/api/jobs").json()["jobs"].size(), 16u);
   EXPECT_EQ(job("greenhouse-riotgames-1")["description"],
             "Build combat and traversal in Unreal Engine.");
   const auto saved = get_as(key, "/api/jobs/saved").json();

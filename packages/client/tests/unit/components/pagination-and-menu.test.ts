@@ -76,6 +76,12 @@ describe('AppPagination', () => {
     expect(wrapper.emitted('update:currentPage')).toEqual([[3], [3]])
   })
 
+  it('lets Tab reach previous, the current page and next, in that order', () => {
+    const wrapper = mountWithApp(AppPagination, { props: { ...base, currentPage: 2, totalPages: 3, pageNumbers: [1, 2, 3] } })
+    const stops = wrapper.findAll('button').filter((button) => !button.attributes('disabled') && button.attributes('tabindex') !== '-1')
+    expect(stops.map((button) => button.attributes('aria-label'))).toEqual(['Previous', 'Page 2', 'Next'])
+  })
+
   it('ignores choosing the current page', async () => {
     const wrapper = mountWithApp(AppPagination, { props: { ...base, currentPage: 2, totalPages: 3, pageNumbers: [1, 2, 3] } })
     await wrapper.get('[data-page="2"]').trigger('click')

@@ -5,14 +5,16 @@ import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
 
 let api: FakeApi
 let awardStatus = 200
+let awardAnswer: unknown = { data: { reason: 'pipeline_job_search', awarded: true, amount: 15, xp: 15 } }
 
 beforeAll(useEnglish)
 beforeEach(() => {
   clearSharedState()
   awardStatus = 200
+  awardAnswer = { data: { reason: 'pipeline_job_search', awarded: true, amount: 15, xp: 15 } }
   api = installFakeApi({
     'GET /api/gamification/progress': { body: { data: { xp: 15, level: 1 } } },
-    'POST /api/gamification/award-xp': () => ({ status: awardStatus, body: awardStatus === 200 ? { data: { xp: 15 } } : { message: 'down' } }),
+    'POST /api/gamification/award-xp': () => ({ status: awardStatus, body: awardStatus === 200 ? awardAnswer : { message: 'down' } }),
     'GET /api/gamification/challenges': { body: { data: { challenges: [] } } },
     'POST /api/gamification/challenges/c%201/complete': { body: { data: { completed: true } } },
   })
@@ -39,6 +41,18 @@ describe('pipeline awards', () => {
     awardStatus = 200
     expect((await awardPipelineXp('jobSearch')).awarded).toBe(true)
     expect(api.sent.filter((call) => call.startsWith('POST'))).toHaveLength(2)
+  })
+
+  // The server grants each pipeline reason once a day; what it declined was not granted.
+  it.each([
+    ['declined for today', { data: { reason: 'pipeline_job_search', awarded: false, amount: 0, xp: 15, message: 'Already awarded today' } }],
+    ['an answer that does not say', { data: { xp: 15 } }],
+  ])('reports nothing granted and keeps asking when the server answers %s', async (_case, answer) => {
+    awardAnswer = answer
+    expect(await awardPipelineXp('jobSearch')).toEqual({ awarded: false })
+    expect(await awardPipelineXp('jobSearch')).toEqual({ awarded: false })
+    expect(api.sent.filter((call) => call.startsWith('POST'))).toHaveLength(2)
+    expect(useGamificationStore().progress.value?.xp).toBe(15)
   })
 
   it('sends one request when two searches ask at the same time', async () => {

@@ -64,12 +64,19 @@ describe('GamificationView', () => {
     expect(wrapper.find('[data-trend="week"]').text()).toContain('No weekly activity yet')
   })
 
-  it('is empty without XP, achievements or challenges', async () => {
-    api.routes['GET /api/gamification/progress'] = { body: { data: { xp: 0 } } }
-    api.routes['GET /api/gamification/achievements'] = { body: { data: [] } }
-    api.routes['GET /api/gamification/challenges'] = { body: { data: { challenges: [] } } }
+  // A brand-new workspace: no XP, every achievement still locked, no challenge offered yet.
+  it.each([
+    [{ xp: 0, achievements: [] }, [], 'No progression data yet'],
+    [{ xp: 0, achievements: ['a1'] }, [], 'Achievements'],
+    [{ xp: 0, achievements: [] }, CHALLENGES, 'Daily Challenges'],
+    [{ xp: 5, achievements: [] }, [], 'Daily Challenges'],
+  ])('with progress %j and %#: shows %s', async (progress, challenges, shown) => {
+    api.routes['GET /api/gamification/progress'] = { body: { data: progress } }
+    api.routes['GET /api/gamification/achievements'] = { body: { data: [{ ...ACHIEVEMENTS[1] }] } }
+    api.routes['GET /api/gamification/challenges'] = { body: { data: { challenges } } }
     const { wrapper } = await hub()
-    expect(wrapper.text()).toContain('No progression data yet')
+    expect(wrapper.text()).toContain(shown)
+    expect(wrapper.text().includes('No progression data yet')).toBe(shown === 'No progression data yet')
   })
 
   it('fails on a required answer and retries', async () => {

@@ -50,7 +50,7 @@ const api = useViewTests(() => {
   return {
     'GET /api/jobs': { body: { jobs: catalogue(25) } },
     'GET /api/jobs/recommendations': { body: { recommendations: [] } },
-    'POST /api/gamification/award-xp': { body: { data: { xp: 15 } } },
+    'POST /api/gamification/award-xp': { body: { data: { reason: 'pipeline_job_search', awarded: true, amount: 15, xp: 15 } } },
     'GET /api/gamification/progress': { body: { data: { xp: 15 } } },
     'POST /api/jobs/refresh': { body: { added: 0 } },
   }
@@ -113,6 +113,16 @@ describe('JobsView', () => {
     await settle()
     expect(api.sent.filter((call) => call === 'POST /api/gamification/award-xp')).toHaveLength(1)
     expect(toastMessages()).toEqual(['success: Search progress recorded (+15 XP)'])
+  })
+
+  it('shows no XP when the server already granted the search today', async () => {
+    api.routes['POST /api/gamification/award-xp'] = { body: { data: { reason: 'pipeline_job_search', awarded: false, amount: 0, xp: 15 } } }
+    const { wrapper } = await board()
+    await type(wrapper, 'input[type="search"]', 'unity')
+    await wrapper.find('button[aria-label="Run job search"]').trigger('click')
+    await settle()
+    expect(api.sent).toContain('POST /api/gamification/award-xp')
+    expect(toastMessages()).toEqual([])
   })
 
   it('searches with the Enter key', async () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { decodeResponseBody } from '~/core/api/response-decoder'
 import { scoreBand, scoreBandClass } from '~/core/career/score-bands'
 import { nextStepFlow } from '~/core/profile/next-step-flow'
 import { normalizeUserProfile } from '~/core/profile/user-profile'
@@ -27,6 +28,19 @@ describe('user profile', () => {
     expect(profile.careerGoals.remotePreference).toBeUndefined()
     expect(profile.careerGoals.salaryRange).toBeUndefined()
     expect(profile.careerGoals.willingToRelocate).toBeUndefined()
+  })
+
+  // The API client turns date stamps into dates; a release date must survive that, or a later
+  // save of the whole profile erases it on the server.
+  it.each([
+    ['a day', '2019-03-21', '2019-03-21'],
+    ['a date-time with zone', '2019-03-21T10:30:00Z', '2019-03-21T10:30:00.000Z'],
+    ['a date-time with an offset', '2019-03-21T10:30:00+02:00', '2019-03-21T08:30:00.000Z'],
+    ['text that is no date', 'Spring 2019', 'Spring 2019'],
+  ])('keeps a shipped title released on %s through the response decoder', async (_case, sent, kept) => {
+    const body = JSON.stringify({ gamingExperience: { shippedTitles: [{ name: 'Lumen', releaseDate: sent }] } })
+    const decoded = await decodeResponseBody(new Response(body, { headers: { 'content-type': 'application/json' } }))
+    expect(normalizeUserProfile(decoded)!.gamingExperience.shippedTitles[0]!.releaseDate).toBe(kept)
   })
 
   it('keeps a complete salary range', () => {

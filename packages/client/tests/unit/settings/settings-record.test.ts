@@ -52,6 +52,17 @@ describe('settings record', () => {
     expect(Object.keys(record.providerDiagnostics)).toEqual(['local'])
   })
 
+  it.each([
+    ['business', 'business'],
+    ['kor-dark', 'business'],
+    [' kor-dark ', 'business'],
+    ['kor-light', 'corporate'],
+    ['corporate', 'corporate'],
+    [7, 'corporate'],
+  ])('reads the stored theme %j as %s', (stored, theme) => {
+    expect(normalizeSettings({ id: 's', theme: stored })!.theme).toBe(theme)
+  })
+
   it('derives routing with the chat model preference', () => {
     const record = normalizeSettings({ id: 's', preferredProvider: 'gemini', preferredModel: 'g-1' })!
     expect(routingFor(record, 'chat')).toEqual({ provider: 'gemini', model: 'g-1' })

@@ -1,13 +1,15 @@
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createApiClient } from '~/core/api/api-client'
 import { setApiClient } from '~/core/api/client-instance'
 import { createLocalization } from '~/core/i18n/localization'
-import { fetchSettings, testApiKey, updateApiKeys } from '~/core/settings/settings-store'
+import { fetchSettings, testApiKey, updateApiKeys, useSettingsStore } from '~/core/settings/settings-store'
 import { clearSharedState } from '~/core/state/shared-state'
 import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage/persisted-values'
 
 let sent: string[] = []
 let settingsBody: unknown = { id: 'default', theme: 'business' }
+/** When set, each settings read waits until the test lets it answer. */
+let heldReads: (() => void)[] | undefined
 
 function respond(method: string, url: string): Response {
   const json = (body: unknown, status = 200) => new Response(JSON.stringify(body), { status, headers: { 'content-type': 'application/json' } })
@@ -26,6 +28,7 @@ beforeEach(() => {
   clearSharedState()
   sent = []
   settingsBody = { id: 'default', theme: 'business' }
+  heldReads = undefined
   setApiClient(
     createApiClient({
       origin: 'http://127.0.0.1:3000',
@@ -33,7 +36,9 @@ beforeEach(() => {
       onUnauthorized: () => undefined,
       fetch: async (input, init) => {
         sent.push(`${init?.method} ${String(input).replace('http://127.0.0.1:3000', '')}`)
-        return respond(init?.method ?? 'GET', String(input))
+        const response = respond(init?.method ?? 'GET', String(input))
+        if (heldReads && init?.method === 'GET') await new Promise<void>((release) => heldReads!.push(release))
+        return response
       },
     }),
   )
@@ -53,6 +58,19 @@ describe('settings store', () => {
     const record = await updateApiKeys({ openaiApiKey: 'sk' })
     expect(record.hasOpenaiKey).toBe(true)
     expect(sent).toEqual(['GET /api/settings', 'PUT /api/settings/api-keys', 'GET /api/settings'])
+  })
+
+  it('keeps the answer of the latest read when an older one arrives after it', async () => {
+    heldReads = []
+    const older = fetchSettings()
+    settingsBody = { id: 'default', theme: 'corporate' }
+    const newer = fetchSettings({ force: true })
+    await vi.waitFor(() => expect(heldReads).toHaveLength(2))
+    heldReads[1]!()
+    await newer
+    heldReads[0]!()
+    await older
+    expect(useSettingsStore().settings.value?.theme).toBe('corporate')
   })
 
   it('fails a fetch without an id as an invalid payload', async () => {

@@ -45,6 +45,7 @@ function services(overrides: Partial<SetupServices> = {}) {
     testApiKey: vi.fn(async () => ({ valid: true, availableModels: [] })),
     updateApiKeys: vi.fn(async (keys) => calls.push(`keys:${JSON.stringify(keys)}`)),
     settings: () => undefined,
+    loadSettings: vi.fn(async () => undefined),
     t: (key, named) => (T[key] ?? key).replace('{provider}', String(named?.provider ?? '')),
     ...overrides,
   }
@@ -124,6 +125,21 @@ describe('completeSetup', () => {
     expect((await completeSetup(form(), { authStatus: { ...CONFIGURED, authRequired: false } }, stored.services)).ok).toBe(true)
     const none = services({ testApiKey: invalid })
     expect(await completeSetup(form(), { authStatus: { ...CONFIGURED, authRequired: false } }, none.services)).toMatchObject({ ok: false, message: 'connection refused' })
+  })
+
+  it('reads the stored settings once a pasted key is held, so a stored cloud key still counts', async () => {
+    let loaded: ReturnType<typeof normalizeSettings>
+    const { services: s, held } = services({
+      testApiKey: vi.fn(async () => ({ valid: false, message: 'connection refused', availableModels: [] })),
+      settings: () => loaded,
+      loadSettings: vi.fn(async () => {
+        expect(held()).toBe('korvane_pasted')
+        loaded = normalizeSettings({ id: 's', hasGeminiKey: true })
+      }),
+    })
+    const outcome = await completeSetup(form({ existingApiKey: 'korvane_pasted' }), { authStatus: CONFIGURED }, s)
+    expect(outcome.ok).toBe(true)
+    expect(s.loadSettings).toHaveBeenCalledOnce()
   })
 
   it('skips key handling when no key is required and the profile save without a name', async () => {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ struct SourceRequest {
   std::string company;  // the configured company name; empty when none is configured
   std::string url;      // the first page's URL, the token in place
   int max_pages = 1;
-  std::size_t result_limit = 50;
+  // At most this many postings; company boards set it, Greenhouse and Lever keep to pages.
+  std::size_t result_limit = std::numeric_limits<std::size_t>::max();
   std::chrono::milliseconds timeout{5000};
   std::string unknown_location = "Unknown location";
   std::string unknown_company = "Unknown company";

@@ -12,14 +12,12 @@ namespace {
 using nlohmann::json;
 namespace fields = posting_fields;
 
-std::size_t page_size(const SourceRequest& request) {
-  return std::min<std::size_t>(request.result_limit, 100);
-}
+// Postings asked for per page; how many pages is the leverMaxPages setting.
+constexpr std::size_t page_size = 100;
 
 std::optional<PageCall> lever_call(const SourceRequest& request, int index, const BoardPage*) {
-  const auto size = page_size(request);
-  return PageCall{fields::with_query(request.url, "skip=" + std::to_string(index * size) +
-                                                      "&limit=" + std::to_string(size)),
+  return PageCall{fields::with_query(request.url, "skip=" + std::to_string(index * page_size) +
+                                                      "&limit=" + std::to_string(page_size)),
                   std::nullopt};
 }
 
@@ -97,7 +95,7 @@ Result<BoardPage> lever_parse(const json& answer, const SourceRequest& request) 
     fields::finish_posting(posting, request);
     page.postings.push_back(std::move(posting));
   }
-  page.more = answer.size() >= page_size(request);
+  page.more = answer.size() >= page_size;
   return page;
 }
 

@@ -83,6 +83,10 @@ JobPosting start_posting(const SourceRequest& request, std::string_view external
 void finish_posting(JobPosting& posting, const SourceRequest& request) {
   if (trim(posting.company).empty()) posting.company = request.unknown_company;
   if (trim(posting.location).empty()) posting.location = request.unknown_location;
+  // The page links to these: a javascript: or data: link from a board must never reach it.
+  for (auto* link : {&posting.url, &posting.application_url}) {
+    if (*link && !is_web_url(**link)) link->reset();
+  }
 }
 
 const json& list(const json& object, std::string_view key) {

@@ -41,7 +41,8 @@ std::string origin_of(std::string_view url);
 JobPosting start_posting(const SourceRequest& request, std::string_view external_id,
                          std::string title);
 
-// Fills blanks left by the adapter with the configured labels.
+// Fills blanks left by the adapter with the configured labels and drops links that are not
+// http or https addresses.
 void finish_posting(JobPosting& posting, const SourceRequest& request);
 
 // The list at `key` when it is a list, else an empty one.
