@@ -21,6 +21,17 @@ export function asDateText(value: unknown): string | undefined {
   return asText(value)
 }
 
+// The scheme, something after it, and no white space or control character anywhere.
+const WEB_URL = /^https?:\/\/[^\u0000-\u0020\u007f]+$/i
+
+/**
+ * A link the page may open: an http or https address, else nothing. Links come from job
+ * boards and imports; a javascript: or data: link must never become an anchor.
+ */
+export function asWebUrl(value: unknown): string | undefined {
+  return typeof value === 'string' && WEB_URL.test(value) ? value : undefined
+}
+
 const MIDNIGHT_UTC_SUFFIX = 'T00:00:00.000Z'
 
 /**

@@ -1,4 +1,4 @@
-import { asBoolean, asDateText, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
+import { asBoolean, asDateText, asMember, asNumber, asText, asTextList, asWebUrl, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 
 export const JOB_EXPERIENCE_LEVELS = ['entry', 'junior', 'mid', 'senior', 'principal', 'director'] as const
 export const JOB_TYPES = ['full-time', 'part-time', 'contract', 'internship', 'freelance'] as const
@@ -146,7 +146,8 @@ function optional(record: UnknownRecord, keys: readonly string[]): Record<string
   return Object.fromEntries(keys.flatMap((key) => (asText(record[key]) ? [[key, record[key] as string]] : [])))
 }
 
-const OPTIONAL_TEXTS = ['description', 'url', 'source', 'companyLogo', 'applicationUrl', 'contentHash'] as const
+const OPTIONAL_TEXTS = ['description', 'source', 'contentHash'] as const
+const LINKS = ['url', 'companyLogo', 'applicationUrl'] as const
 
 /** A job, or nothing when it lacks a non-blank id, title, company or location. */
 export function normalizeJob(value: unknown, now: () => Date = () => new Date()): JobRecord | undefined {
@@ -170,6 +171,10 @@ export function normalizeJob(value: unknown, now: () => Date = () => new Date())
     gameGenres: members(value.gameGenres, GAME_GENRES),
     platforms: members(value.platforms, JOB_PLATFORMS),
     ...optional(value, OPTIONAL_TEXTS),
+  }
+  for (const key of LINKS) {
+    const link = asWebUrl(value[key])
+    if (link) job[key] = link
   }
   const extras: Partial<JobRecord> = {
     hybrid: asBoolean(value.hybrid),

@@ -1,4 +1,4 @@
-import { asBoolean, asMember, asNumber, asText, asTextList, isRecord } from '~/core/records/normalizers'
+import { asBoolean, asMember, asNumber, asText, asTextList, asWebUrl, isRecord } from '~/core/records/normalizers'
 import { normalizeEnrichment, type JobEnrichment } from '~/views/jobs/job-record'
 
 export const STUDIO_CATEGORIES = ['AAA', 'Indie', 'Mobile', 'VR/AR', 'Platform', 'Esports', 'International'] as const
@@ -31,7 +31,8 @@ export interface StudioRecord {
   enrichment?: JobEnrichment
 }
 
-const OPTIONAL_TEXTS = ['logo', 'website', 'description', 'interviewStyle', 'region'] as const
+const OPTIONAL_TEXTS = ['description', 'interviewStyle', 'region'] as const
+const LINKS = ['logo', 'website'] as const
 
 function normalizeCulture(value: unknown): StudioCulture {
   if (!isRecord(value)) return { values: [], workStyle: '' }
@@ -62,6 +63,10 @@ export function normalizeStudio(value: unknown): StudioRecord | undefined {
   for (const key of OPTIONAL_TEXTS) {
     const text = asText(value[key])
     if (text) studio[key] = text
+  }
+  for (const key of LINKS) {
+    const link = asWebUrl(value[key])
+    if (link) studio[key] = link
   }
   const extras: Partial<StudioRecord> = {
     founded: asNumber(value.founded),

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { jobLabels, optionKey } from '~/views/jobs/job-labels'
 import { normalizeJob, normalizeJobs } from '~/views/jobs/job-record'
+import { normalizeStudio } from '~/views/studios/studio-record'
 import { englishTranslate } from '../helpers/mount'
 
 const base = { id: 'j1', title: 'Gameplay Engineer', company: 'Lumen', location: 'Lyon' }
@@ -62,6 +63,21 @@ describe('job record', () => {
   it('reads a posted date the API client revived as a date', () => {
     expect(normalizeJob({ ...base, postedDate: new Date('2026-01-10T08:00:00Z') })?.postedDate).toBe('2026-01-10T08:00:00.000Z')
     expect(normalizeJob({ ...base, postedDate: new Date('nope') }, () => NOW)?.postedDate).toBe(NOW.toISOString())
+  })
+
+  it.each([
+    ['https://boards.example/jobs/1', true],
+    ['HTTP://boards.example/jobs/1', true],
+    ['javascript:alert(1)', false],
+    ['data:text/html,<script>alert(1)</script>', false],
+    ['//evil.example/x', false],
+    ['https://boards.example/a b', false],
+  ])('keeps the link %s only when it is a web address', (link, kept) => {
+    const job = normalizeJob({ ...base, url: link, applicationUrl: link, companyLogo: link })!
+    const expected = kept ? link : undefined
+    expect([job.url, job.applicationUrl, job.companyLogo]).toEqual([expected, expected, expected])
+    const studio = normalizeStudio({ id: 's', name: 'Lumen', website: link, logo: link })!
+    expect([studio.website, studio.logo]).toEqual([expected, expected])
   })
 
   it('keeps the good members of a list', () => {
