@@ -121,6 +121,9 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await activity.getByText('Job application recorded').waitFor()
     await activity.getByText('Job saved').first().waitFor()
     await page.getByText('Welcome, Ada Lovelace!').waitFor()
+    // Setup was finished with a name and a local model: the next step is no longer setup.
+    await page.getByRole('link', { name: 'Customize Resume' }).first().waitFor()
+    assert.equal(await page.getByRole('link', { name: 'Complete Setup' }).count(), 0)
     assert.match(await page.locator('[data-pipeline-step="search"]').getAttribute('data-status'), /complete/)
     assert.deepEqual(await seriousViolations(page), [])
     await shot('dashboard')

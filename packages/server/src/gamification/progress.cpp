@@ -5,9 +5,8 @@
 #include "gamification/achievements.hpp"
 #include "gamification/activity.hpp"
 #include "gamification/levels.hpp"
-#include "profile/profile_record.hpp"
 #include "storage/database.hpp"
-#include "storage/singleton_document.hpp"
+#include "stats/workspace_stats.hpp"
 
 namespace korvane::server {
 namespace {
@@ -81,15 +80,15 @@ SELECT
 
 Result<json> progress_stats(Connection& connection, const std::string& week_start,
                             std::int64_t streak) {
-  auto profile = load_document(connection, DocumentTable::user_profile);
-  if (!profile) return fail(profile.error());
+  auto completeness = workspace_profile_completeness(connection);
+  if (!completeness) return fail(completeness.error());
   auto statement = connection.prepare(stats_sql);
   if (!statement) return fail(statement.error());
   statement->bind(1, week_start);
   auto row = statement->step();
   if (!row) return fail(row.error());
   const auto& r = *statement;
-  json stats{{"profileComplete", std::lround(profile_completeness(profile->data) * 100)},
+  json stats{{"profileComplete", std::lround(*completeness * 100)},
              {"skillsMapped", r.integer(0)},
              {"portfolioItems", r.integer(1)},
              {"jobApplications", r.integer(2)},

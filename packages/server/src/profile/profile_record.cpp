@@ -299,26 +299,34 @@ json profile_answer(const StoredDocument& stored) {
   return answer;
 }
 
-double profile_completeness(const json& stored) {
-  if (!stored.is_object()) return 0;
-  const auto gaming = stored.value("gamingExperience", json::object());
-  const bool facts[] = {
-      filled_text(stored, "name"),
-      filled_text(stored, "email"),
-      filled_text(stored, "location"),
-      filled_text(stored, "currentRole"),
-      filled_text(stored, "summary"),
-      stored.contains("yearsExperience") && stored["yearsExperience"].is_number(),
-      filled_list(stored, "technicalSkills"),
-      filled_list(stored, "softSkills"),
-      filled_text(stored, "website") || filled_text(stored, "linkedin") ||
-          filled_text(stored, "github"),
-      gaming.is_object() &&
-          (filled_list(gaming, "specializations") || filled_list(gaming, "gameEngines") ||
-           filled_list(gaming, "shippedTitles") || gaming.contains("yearsInGaming")),
+double profile_completeness(const json& stored, bool ai_provider_configured) {
+  const json profile = stored.is_object() ? stored : json::object();
+  const auto gaming = profile.value("gamingExperience", json::object());
+  // What the first-run setup establishes (a name and a working AI provider) weighs 0.6: a
+  // completed setup reads as complete, and the details add the rest.
+  const struct {
+    bool filled;
+    int weight;  // hundredths
+  } facts[] = {
+      {filled_text(profile, "name"), 40},
+      {ai_provider_configured, 20},
+      {filled_text(profile, "currentRole"), 5},
+      {filled_text(profile, "email"), 5},
+      {filled_text(profile, "location"), 5},
+      {filled_text(profile, "summary"), 5},
+      {profile.contains("yearsExperience") && profile["yearsExperience"].is_number(), 5},
+      {filled_list(profile, "technicalSkills") || filled_list(profile, "softSkills"), 5},
+      {filled_text(profile, "website") || filled_text(profile, "linkedin") ||
+           filled_text(profile, "github"),
+       5},
+      {gaming.is_object() &&
+           (filled_list(gaming, "specializations") || filled_list(gaming, "gameEngines") ||
+            filled_list(gaming, "shippedTitles") || gaming.contains("yearsInGaming")),
+       5},
   };
-  const auto filled = std::ranges::count(facts, true);
-  return std::round(static_cast<double>(filled) / std::size(facts) * 100.0) / 100.0;
+  int share = 0;
+  for (const auto& fact : facts) share += fact.filled ? fact.weight : 0;
+  return share / 100.0;
 }
 
 }  // namespace korvane::server

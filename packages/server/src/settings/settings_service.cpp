@@ -177,4 +177,15 @@ Result<json> SettingsService::test_provider(const json& body) {
   return result.answer();
 }
 
+Result<bool> ai_provider_configured(Connection& connection) {
+  auto stored = load_document(connection, DocumentTable::settings);
+  if (!stored) return fail(stored.error());
+  if (stored->data.contains("localModelEndpoint")) return true;
+  auto names = stored_secret_names(connection);
+  if (!names) return fail(names.error());
+  return std::ranges::any_of(secret_fields, [&](const SecretField& secret) {
+    return !secret.provider.empty() && std::ranges::find(*names, secret.field) != names->end();
+  });
+}
+
 }  // namespace korvane::server

@@ -12,7 +12,11 @@
 
 namespace korvane::server {
 
+class Connection;
 class Database;
+
+// Whether an AI provider is set up: a local model endpoint or a cloud provider's key stored.
+Result<bool> ai_provider_configured(Connection& connection);
 
 // The workspace settings record: plain members in one stored JSON object, credentials sealed
 // in the secret store. Answers never carry a credential, only has… flags.

@@ -8,6 +8,7 @@
 #include "gamification/activity.hpp"
 #include "gamification/levels.hpp"
 #include "profile/profile_record.hpp"
+#include "settings/settings_service.hpp"
 #include "storage/database.hpp"
 #include "storage/json_rows.hpp"
 #include "storage/singleton_document.hpp"
@@ -64,12 +65,6 @@ Result<json> recent_runs(Connection& connection) {
   }
 }
 
-Result<double> completeness(Connection& connection) {
-  auto profile = load_document(connection, DocumentTable::user_profile);
-  if (!profile) return fail(profile.error());
-  return profile_completeness(profile->data);
-}
-
 struct DailySeries {
   std::string_view name;
   std::string_view sql;  // (day, value) for rows on or after ?1
@@ -97,8 +92,16 @@ constexpr std::array<DailySeries, 6> daily_series{{
 
 }  // namespace
 
+Result<double> workspace_profile_completeness(Connection& connection) {
+  auto profile = load_document(connection, DocumentTable::user_profile);
+  if (!profile) return fail(profile.error());
+  auto ai = ai_provider_configured(connection);
+  if (!ai) return fail(ai.error());
+  return profile_completeness(profile->data, *ai);
+}
+
 Result<json> dashboard_stats(Connection& connection, SystemTime now) {
-  auto profile_share = completeness(connection);
+  auto profile_share = workspace_profile_completeness(connection);
   if (!profile_share) return fail(profile_share.error());
   auto statement = connection.prepare(counts_sql);
   if (!statement) return fail(statement.error());
@@ -174,7 +177,7 @@ Result<json> weekly_stats(Connection& connection, SystemTime now) {
 }
 
 Result<json> career_stats(Connection& connection) {
-  auto profile_share = completeness(connection);
+  auto profile_share = workspace_profile_completeness(connection);
   if (!profile_share) return fail(profile_share.error());
   auto statement = connection.prepare(R"sql(
 SELECT

@@ -9,6 +9,10 @@ namespace korvane::server {
 
 class Connection;
 
+// The profile's completeness as the statistics report it (profile_completeness with whether
+// an AI provider is configured).
+Result<double> workspace_profile_completeness(Connection& connection);
+
 // GET /api/stats/dashboard: counts across the workspace in the shape of the dashboard
 // statistics record (profile, jobs, resumes, coverLetters, portfolio, interviews, skills,
 // gamification, ai, automation). `now` decides what "today" is (UTC).

@@ -111,6 +111,17 @@ TEST_F(StatsTest, EmptyWorkspaceHasEveryPathAtZero) {
   EXPECT_EQ(stats["automation"]["recentRuns"], json::array());
 }
 
+TEST_F(StatsTest, AFinishedSetupCountsAsACompleteProfile) {
+  // What the first-run setup saves: the name, then the local model.
+  ASSERT_EQ(send_as(key, "PUT", "/api/user/profile", {{"name", "Ada"}}).status, 200);
+  EXPECT_EQ(dashboard()["profile"]["completeness"], 0.4);
+  ASSERT_EQ(send_as(key, "PUT", "/api/settings/api-keys",
+                    {{"localModelEndpoint", "http://localhost:11434/v1"}, {"localModelName", ""}})
+                .status,
+            200);
+  EXPECT_EQ(dashboard()["profile"]["completeness"], 0.6);
+}
+
 TEST_F(StatsTest, CountsFollowTheWorkspace) {
   exec_sql(R"sql(
     INSERT INTO jobs (id, title, company, location, posted_date, created_at, updated_at) VALUES
@@ -153,7 +164,7 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
                 .status,
             200);
   const auto stats = dashboard();
-  EXPECT_EQ(stats["profile"]["completeness"], 0.3);
+  EXPECT_EQ(stats["profile"]["completeness"], 0.5);
   EXPECT_EQ(stats["jobs"],
             (json{{"saved", 2}, {"applied", 3}, {"interviewing", 1}, {"offered", 1}}));
   EXPECT_EQ(stats["resumes"]["count"], 2);
