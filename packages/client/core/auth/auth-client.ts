@@ -8,6 +8,11 @@ export interface AuthStatus {
   configured: boolean
   bootstrapRequired: boolean
   setupTokenConfigured: boolean
+  /**
+   * The status call got no answer at all (the local service is down or gone), as opposed
+   * to an answer that refused it; set only on the failure value.
+   */
+  serviceUnreachable?: boolean
 }
 
 export interface InitAnswer {
@@ -46,7 +51,8 @@ export function normalizeInitAnswer(value: unknown): InitAnswer {
 /** Never fails: a failed call reads as the unreachable status. */
 export async function checkAuthStatus(): Promise<AuthStatus> {
   const answer = await useApiClient().auth.status.get()
-  return answer.error ? { ...UNREACHABLE_AUTH_STATUS } : normalizeAuthStatus(answer.data)
+  if (!answer.error) return normalizeAuthStatus(answer.data)
+  return { ...UNREACHABLE_AUTH_STATUS, serviceUnreachable: !answer.response }
 }
 
 export async function initAuth(setupToken: string): Promise<InitAnswer> {

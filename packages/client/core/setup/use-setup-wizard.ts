@@ -1,6 +1,6 @@
 import { computed, reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import { useRouter } from 'vue-router'
+import { useRoute, useRouter } from 'vue-router'
 import { useApiClient } from '~/core/api/client-instance'
 import { describeError } from '~/core/api/describe-error'
 import { getStoredApiKey, setStoredApiKey } from '~/core/auth/api-key-store'
@@ -27,6 +27,7 @@ interface SetupData {
 export function useSetupWizard() {
   const { t } = useI18n()
   const router = useRouter()
+  const route = useRoute()
   const api = useApiClient()
   const { settings } = useSettingsStore()
 
@@ -85,7 +86,12 @@ export function useSetupWizard() {
   })
 
   const authStatus = computed(() => load.data.value?.authStatus)
-  const bootstrapRequired = computed(() => Boolean(authStatus.value?.authRequired && authStatus.value.bootstrapRequired))
+  // A service that did not answer says nothing about keys: step 3 waits for it instead of
+  // asking for a setup token as if this were a fresh install.
+  const serviceUnreachable = computed(() => Boolean(authStatus.value?.serviceUnreachable))
+  const bootstrapRequired = computed(
+    () => Boolean(authStatus.value?.authRequired && authStatus.value.bootstrapRequired) && !serviceUnreachable.value,
+  )
   const needsStoredApiKey = computed(
     () => Boolean(authStatus.value?.authRequired && !authStatus.value.bootstrapRequired && !getStoredApiKey()),
   )
@@ -133,7 +139,22 @@ export function useSetupWizard() {
     }
   }
 
+  /** Asks the service again; once it answers, the gate decides where the user goes. */
+  async function retryService(): Promise<void> {
+    await load.refresh()
+    const status = authStatus.value
+    if (!status || status.serviceUnreachable) return
+    if (!status.authRequired || getStoredApiKey()) await router.replace(route.redirectedFrom?.fullPath ?? '/')
+  }
+
   async function complete(): Promise<void> {
+    if (serviceUnreachable.value) {
+      await retryService()
+      if (serviceUnreachable.value) {
+        toast.error(t('setup.serviceUnreachable.title'))
+        return
+      }
+    }
     saving.value = true
     try {
       const outcome = await completeSetup(
@@ -174,6 +195,7 @@ export function useSetupWizard() {
     testing,
     testingProvider,
     saving,
+    serviceUnreachable,
     bootstrapRequired,
     needsStoredApiKey,
     setupTokenConfigured: computed(() => Boolean(authStatus.value?.setupTokenConfigured)),
@@ -182,6 +204,7 @@ export function useSetupWizard() {
     cloudProviderIds: CLOUD_PROVIDER_IDS,
     testProvider,
     copyCommand,
+    retryService,
     complete,
   }
 }

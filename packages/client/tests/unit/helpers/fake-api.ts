@@ -6,6 +6,8 @@ import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage
 export interface FakeAnswer {
   status?: number
   body?: unknown
+  /** No answer at all, as when the server is down. */
+  unreachable?: boolean
 }
 
 /** Answers "METHOD /path" (query string left off); anything unrouted answers 404. */
@@ -38,6 +40,7 @@ export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi
         fake.bodies.push(body)
         const route = fake.routes[`${method} ${url.pathname}`]
         const answer = typeof route === 'function' ? route(body, url.searchParams) : (route ?? { status: 404, body: { message: 'Not found' } })
+        if (answer.unreachable) throw new TypeError('Failed to fetch')
         return new Response(answer.body === undefined ? null : JSON.stringify(answer.body), {
           status: answer.status ?? 200,
           headers: { 'content-type': 'application/json' },

@@ -58,4 +58,26 @@ describe('setup view', () => {
     await click(wrapper, 'button[aria-label="Test Google Gemini"]')
     expect(toastMessages()).toEqual(['error: Key [redacted] was rejected'])
   })
+
+  it('tells a lost service from a fresh install and sends nothing until it answers', async () => {
+    api.routes['GET /api/auth/status'] = { unreachable: true }
+    const { wrapper } = await setup()
+    expect(wrapper.get('[role="alert"]').text()).toContain('The local service is not reachable')
+    await toStepThree(wrapper)
+    expect(wrapper.text()).not.toContain('Setup token not configured')
+    await click(wrapper, '[data-setup-action="complete"]')
+    expect(api.sent.every((request) => request === 'GET /api/auth/status')).toBe(true)
+    expect(toastMessages()).toEqual(['error: The local service is not reachable'])
+
+    api.routes['GET /api/auth/status'] = { body: CONFIGURED }
+    await click(wrapper, 'button[aria-label="Retry reaching the local service"]')
+    expect(wrapper.text()).not.toContain('The local service is not reachable')
+    expect(wrapper.find('#setup-existing-key').exists()).toBe(true)
+  })
+
+  it('an answer that refuses the status is not a lost service', async () => {
+    api.routes['GET /api/auth/status'] = { status: 500, body: { message: 'boom' } }
+    const { wrapper } = await setup()
+    expect(wrapper.text()).not.toContain('The local service is not reachable')
+  })
 })
