@@ -50,6 +50,15 @@ describe('setup view', () => {
     expect((wrapper.find('#setup-local-endpoint').element as HTMLInputElement).value).toBe('http://127.0.0.1:8080/v1')
   })
 
+  it('moves focus to the heading of each new step', async () => {
+    const { wrapper } = await setup()
+    await wrapper.find('form').trigger('submit')
+    await settle()
+    expect(document.activeElement?.textContent).toBe('Configure AI (Local-first)')
+    await click(wrapper, '[data-setup-action="ai-next"]')
+    expect(document.activeElement?.textContent).toBe("You're all set")
+  })
+
   it('never shows a provider key quoted by a failed key test', async () => {
     const { wrapper } = await setup()
     await wrapper.find('form').trigger('submit')
