@@ -92,4 +92,22 @@ describe('WorkspaceOmniSearch', () => {
     expect((document.getElementById('workspace-omni-search-input') as HTMLInputElement).value).toBe('')
     expect(document.body.textContent).toContain('Start typing to search')
   })
+
+  it('drops the results once the query moves on, and arrow keys walk the list', async () => {
+    const { input } = await openSearch()
+    await type(input, 'unity')
+    input.form!.dispatchEvent(new Event('submit', { cancelable: true }))
+    await flush()
+    const results = () => document.querySelectorAll('ul[aria-label="Search workspace"] button')
+    expect(results()).toHaveLength(1)
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }))
+    expect(document.activeElement).toBe(results()[0])
+    await type(input, 'unreal')
+    expect(results()).toHaveLength(0)
+    await vi.advanceTimersByTimeAsync(180)
+    await flush()
+    input.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }))
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('Use suggestion unity developer')
+  })
 })
+
