@@ -17,7 +17,7 @@ const api = useViewTests(() => {
     'GET /api/gamification/progress': { body: { data: { xp: 120, level: 2, currentStreak: 3, longestStreak: 5 } } },
     'GET /api/gamification/achievements': { body: { data: ACHIEVEMENTS } },
     'GET /api/gamification/challenges': { body: { data: { challenges: CHALLENGES } } },
-    'GET /api/gamification/weekly': { body: { data: { challengesCompleted: 2, xpEarned: 65, actionsCount: 9, topCategory: 'job_search' } } },
+    'GET /api/gamification/weekly': { body: { data: { challengesCompleted: 2, xpEarned: 12500, actionsCount: 9, topCategory: 'job_search' } } },
     'GET /api/gamification/monthly': { status: 500, body: { message: 'not yet' } },
     'POST /api/gamification/challenges/c1/complete': { body: { data: { completed: true } } },
   }
@@ -34,7 +34,9 @@ describe('GamificationView', () => {
     expect(wrapper.find('[data-challenge="c1"] button[aria-label="Claim reward for challenge Save a job"]').exists()).toBe(true)
     expect(wrapper.find('[data-challenge="c2"] button').exists()).toBe(false)
     expect(wrapper.find('[data-challenge="c3"]').text()).toContain('Done')
-    expect(wrapper.find('[data-trend="week"]').text()).toContain('Top category: job_search')
+    expect(wrapper.find('[data-trend="week"]').text()).toContain('Top category: Job search')
+    // Counts in the locale's own grouping, never as raw digits.
+    expect(wrapper.find('[data-trend="week"]').text()).toContain('12,500 XP earned')
     expect(wrapper.find('[data-trend="month"]').text()).toContain('No monthly stats yet')
     expect(wrapper.find('[data-achievements="unlocked"]').text()).toContain('First Save')
     const locked = wrapper.find('[data-achievements="locked"] [role="group"]')
@@ -45,7 +47,7 @@ describe('GamificationView', () => {
   it('shows the max-level text at level 10', async () => {
     api.routes['GET /api/gamification/progress'] = { body: { data: { xp: 6000, level: 10 } } }
     const { wrapper } = await hub()
-    expect(wrapper.find('[data-summary="xp"]').text()).toBe('6000 / 6000 XP')
+    expect(wrapper.find('[data-summary="xp"]').text()).toBe('6,000 / 6,000 XP')
     expect(wrapper.find('[data-summary="next"]').text()).toBe('Max level reached — every action still earns XP')
   })
 
