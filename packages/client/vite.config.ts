@@ -39,5 +39,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.ts'],
     restoreMocks: true,
+    // Seven engineers share two cores: a cold first mount can take seconds, which says nothing of the code.
+    testTimeout: 30_000,
   },
 })

@@ -109,10 +109,13 @@ describe('StudioDetailView', () => {
     expect(wrapper.find('a[aria-label="Open website for Studio 2"]').attributes('rel')).toBe('noopener noreferrer')
   })
 
-  it('says the studio was not found for an unknown id', async () => {
+  it('shows an unknown id as unavailable, with the way back to the directory', async () => {
     const { wrapper } = await detail('s404')
-    expect(wrapper.find('[role="alert"]').text()).toContain('Studio not found.')
-    expect(toastMessages()).toEqual(['error: Studio not found.'])
+    expect(wrapper.find('[role="alert"]').exists()).toBe(false)
+    expect(toastMessages()).toEqual([])
+    expect(wrapper.text()).toContain('Studio unavailable')
+    expect(wrapper.get('a[aria-label="Return to the studio directory"]').attributes('href')).toBe('/studios')
+    expect(wrapper.find('button[aria-label="Start interview practice for this studio"]').exists()).toBe(false)
   })
 })
 
