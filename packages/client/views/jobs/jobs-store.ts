@@ -3,6 +3,7 @@ import type { ApiResult } from '~/core/api/api-result'
 import type { QueryRecord } from '~/core/api/request-builder'
 import { useApiClient } from '~/core/api/client-instance'
 import { encodeSegment } from '~/core/config/api-routes'
+import { describeError } from '~/core/api/describe-error'
 import { requireAnswer, throwIfError } from '~/core/api/outcomes'
 import { translate } from '~/core/i18n/translate'
 import { isRecord } from '~/core/records/normalizers'
@@ -104,7 +105,10 @@ export function applyToJob(jobId: string, notes: string): Promise<JobRecord[]> {
 /** Re-fetches from the configured job sources, then searches again; gives the refresh answer. */
 export function refreshJobs(): Promise<unknown> {
   return underLoading(async () => {
-    const answer = checked(await useApiClient().jobs.refresh.post(), 'refreshFailed')
+    const result = await useApiClient().jobs.refresh.post()
+    // When no source could be read the server names them, which helps more than a generic text.
+    if (result.error) throw new Error(describeError(result.error, translate(`${ERRORS}.refreshFailed`)))
+    const answer = checked(result, 'refreshFailed')
     await searchJobs()
     return answer
   })

@@ -1,5 +1,6 @@
 import { computed, reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
+import { useNumberFormat } from '~/core/i18n/numbers'
 import { describeError } from '~/core/api/describe-error'
 import { paginateList } from '~/core/components/pagination'
 import { toast } from '~/core/state/toasts'
@@ -12,6 +13,7 @@ import { readRefreshReport } from './refresh-report'
 /** The board's local state: search text, filters, paging and the header actions. */
 export function useJobsBoard() {
   const { t } = useI18n()
+  const { n } = useNumberFormat()
   const store = useJobsStore()
   const searchText = ref('')
   const filters = reactive(emptyJobFilters())
@@ -25,7 +27,7 @@ export function useJobsBoard() {
 
   async function rewardSearch(): Promise<void> {
     const outcome = await awardPipelineXp('jobSearch')
-    if (outcome.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: outcome.amount }))
+    if (outcome.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(outcome.amount) }))
   }
 
   async function search(): Promise<void> {
@@ -43,10 +45,16 @@ export function useJobsBoard() {
     refreshing.value = true
     try {
       const report = readRefreshReport(await refreshJobs())
-      // An unreachable source does not fail the refresh; the user still hears of it.
-      if (report.failures.length) toast.warning(report.failures.join('\n'))
+      // Nothing read (no source configured, or no postings) is no progress: no XP for it.
+      if (!report.readAnything) {
+        toast.info(report.summary ?? t('jobsPage.toasts.refreshNothingRead'))
+        return
+      }
+      const award = await awardPipelineXp('jobSearch')
+      // One toast per refresh: the sources that could not be read come before any reward.
+      if (report.failedSources.length) toast.warning(t('jobsPage.toasts.refreshPartial', { sources: report.failedSources.join(', ') }))
+      else if (award.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(award.amount) }))
       else if (report.summary) toast.info(report.summary)
-      await rewardSearch()
     } catch (error) {
       toast.error(describeError(error, t('apiErrors.jobs.refreshFailed')))
     } finally {

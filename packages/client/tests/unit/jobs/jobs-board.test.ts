@@ -133,13 +133,14 @@ describe('JobsView', () => {
     expect(api.sent).toContain('POST /api/gamification/award-xp')
   })
 
-  it('refreshes the feed, searches again, names the sources that failed and awards the search', async () => {
+  it('refreshes the feed, searches again and names the sources it could not read in one toast', async () => {
     api.routes['POST /api/jobs/refresh'] = {
       body: {
         sources: [
-          { type: 'greenhouse', status: 'ok', fetched: 20 },
-          { type: 'lever', status: 'error', error: 'Lever company "nordic" could not be reached' },
+          { type: 'greenhouse', company: 'Lumen Games', status: 'ok', fetched: 20 },
+          { type: 'lever', company: 'Nordic Forge', status: 'error', fetched: 0, error: 'Lever company "nordic" could not be reached' },
         ],
+        fetched: 20,
         message: 'Fetched 20 jobs from 1 of 2 sources: 20 new, 0 updated.',
       },
     }
@@ -148,23 +149,33 @@ describe('JobsView', () => {
     await settle()
     expect(api.sent.filter((call) => call.startsWith('POST'))).toEqual(['POST /api/jobs/refresh', 'POST /api/gamification/award-xp'])
     expect(api.sent.filter((call) => call === 'GET /api/jobs')).toHaveLength(2)
-    expect(toastMessages()).toEqual(['warning: Lever company "nordic" could not be reached', 'success: Search progress recorded (+15 XP)'])
+    expect(toastMessages()).toEqual(['warning: Jobs refreshed, but these sources could not be read: Nordic Forge'])
   })
 
-  it('tells what the refresh did when every source answered', async () => {
-    api.routes['POST /api/jobs/refresh'] = { body: { sources: [{ status: 'ok' }], message: 'Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.' } }
+  const READ = { sources: [{ type: 'greenhouse', status: 'ok', fetched: 3 }], fetched: 3, message: 'Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.' }
+  const NO_SOURCES = { sources: [], fetched: 0, message: 'No job sources are configured.' }
+  const NOTHING_READ = { sources: [{ type: 'greenhouse', status: 'ok', fetched: 0 }], fetched: 0, message: 'Fetched 0 jobs from 1 of 1 sources: 0 new, 0 updated.' }
+  it.each([
+    ['jobs read and XP granted', READ, true, ['success: Search progress recorded (+15 XP)'], true],
+    ['jobs read, XP already granted today', READ, false, ['info: Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.'], true],
+    ['no source configured', NO_SOURCES, true, ['info: No job sources are configured.'], false],
+    ['nothing read', NOTHING_READ, true, ['info: Fetched 0 jobs from 1 of 1 sources: 0 new, 0 updated.'], false],
+  ])('after a refresh with %s it says so truthfully', async (_case, answer, granted, toasts, asksXp) => {
+    api.routes['POST /api/jobs/refresh'] = { body: answer }
+    api.routes['POST /api/gamification/award-xp'] = { body: { data: { reason: 'pipeline_job_search', awarded: granted, amount: granted ? 15 : 0 } } }
     const { wrapper } = await board()
     await wrapper.find('button[aria-label="Refresh job feed"]').trigger('click')
     await settle()
-    expect(toastMessages()[0]).toBe('info: Fetched 3 jobs from 1 of 1 sources: 3 new, 0 updated.')
+    expect(toastMessages()).toEqual(toasts)
+    expect(api.sent.includes('POST /api/gamification/award-xp')).toBe(asksXp)
   })
 
-  it('shows a refresh failure without leaving the board', async () => {
-    api.routes['POST /api/jobs/refresh'] = { status: 503, body: { message: 'No job source could be read' } }
+  it("shows the server's word when no source could be read, without leaving the board", async () => {
+    api.routes['POST /api/jobs/refresh'] = { status: 503, body: { message: 'No job source could be read: Greenhouse board "lumen" could not be reached' } }
     const { wrapper } = await board()
     await wrapper.find('button[aria-label="Refresh job feed"]').trigger('click')
     await settle()
-    expect(toastMessages()).toEqual(['error: Failed to refresh jobs'])
+    expect(toastMessages()).toEqual(['error: No job source could be read: Greenhouse board "lumen" could not be reached'])
     expect(wrapper.find('button[aria-label="Refresh job feed"]').attributes('disabled')).toBeUndefined()
     expect(wrapper.findAll('[data-job-card]')).toHaveLength(12)
   })

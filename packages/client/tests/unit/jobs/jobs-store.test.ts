@@ -80,10 +80,17 @@ describe('jobs store', () => {
     ['search', () => searchJobs(), 'GET /api/jobs', 'Failed to search jobs'],
     ['save', () => saveJob('a'), 'POST /api/jobs/save', 'Failed to save job'],
     ['apply', () => applyToJob('a', 'n'), 'POST /api/jobs/apply', 'Failed to apply to job'],
-    ['refresh', () => refreshJobs(), 'POST /api/jobs/refresh', 'Failed to refresh jobs'],
   ])('%s fails with its own text and leaves the loading flag off', async (_name, run, route, message) => {
     api.routes[route] = { status: 400, body: { message: 'jobId is required' } }
     await expect(run()).rejects.toThrow(message)
+    expect(useJobsStore().loading.value).toBe(false)
+  })
+
+  it("a refresh fails with the server's word, or its own text without one", async () => {
+    api.routes['POST /api/jobs/refresh'] = { status: 503, body: { message: 'No job source could be read: Lever company "nordic" could not be reached' } }
+    await expect(refreshJobs()).rejects.toThrow('No job source could be read: Lever company "nordic" could not be reached')
+    api.routes['POST /api/jobs/refresh'] = { status: 500, body: {} }
+    await expect(refreshJobs()).rejects.toThrow('Failed to refresh jobs')
     expect(useJobsStore().loading.value).toBe(false)
   })
 
