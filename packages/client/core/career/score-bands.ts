@@ -16,7 +16,7 @@ const TONES: Record<ScoreBand, Tone> = { pass: 'success', warning: 'warning', de
 // Spelled out whole so the stylesheet generator finds every class.
 const CLASSES: Record<Tone, Record<'text' | 'badge' | 'progress' | 'border' | 'background' | 'timeline' | 'alert', string>> = {
   success: {
-    text: 'text-success',
+    text: 'text-band-success',
     badge: 'badge-success',
     progress: 'progress-success',
     border: 'border-success',
@@ -25,7 +25,7 @@ const CLASSES: Record<Tone, Record<'text' | 'badge' | 'progress' | 'border' | 'b
     alert: 'alert-success',
   },
   warning: {
-    text: 'text-warning',
+    text: 'text-band-warning',
     badge: 'badge-warning',
     progress: 'progress-warning',
     border: 'border-warning',
@@ -34,7 +34,7 @@ const CLASSES: Record<Tone, Record<'text' | 'badge' | 'progress' | 'border' | 'b
     alert: 'alert-warning',
   },
   error: {
-    text: 'text-error',
+    text: 'text-band-error',
     badge: 'badge-error',
     progress: 'progress-error',
     border: 'border-error',

@@ -80,11 +80,11 @@ describe('next-step flow', () => {
 
 describe('score bands', () => {
   it.each<[unknown, string, string]>([
-    [79.9, 'warning', 'text-warning'],
-    [80, 'pass', 'text-success'],
-    [59, 'developing', 'text-error'],
-    [undefined, 'unknown', 'text-warning'],
-    [Number.NaN, 'unknown', 'text-warning'],
+    [79.9, 'warning', 'text-band-warning'],
+    [80, 'pass', 'text-band-success'],
+    [59, 'developing', 'text-band-error'],
+    [undefined, 'unknown', 'text-band-warning'],
+    [Number.NaN, 'unknown', 'text-band-warning'],
   ])('%j', (score, band, textClass) => {
     expect(scoreBand(score)).toBe(band)
     expect(scoreBandClass(score, 'text')).toBe(textClass)
