@@ -27,7 +27,7 @@ export function useJobsBoard() {
 
   async function rewardSearch(): Promise<void> {
     const outcome = await awardPipelineXp('jobSearch')
-    if (outcome.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(outcome.amount) }))
+    if (outcome.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(outcome.amount ?? 0) }))
   }
 
   async function search(): Promise<void> {
@@ -53,7 +53,7 @@ export function useJobsBoard() {
       const award = await awardPipelineXp('jobSearch')
       // One toast per refresh: the sources that could not be read come before any reward.
       if (report.failedSources.length) toast.warning(t('jobsPage.toasts.refreshPartial', { sources: report.failedSources.join(', ') }))
-      else if (award.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(award.amount) }))
+      else if (award.awarded) toast.success(t('jobsPage.toasts.searchReward', { xp: n(award.amount ?? 0) }))
       else if (report.summary) toast.info(report.summary)
     } catch (error) {
       toast.error(describeError(error, t('apiErrors.jobs.refreshFailed')))
