@@ -16,6 +16,15 @@ struct ProgressRow {
   std::optional<std::string> last_active;
 };
 
+// Reads the single boolean a "SELECT EXISTS (…)" statement answers.
+Result<bool> read_exists(Statement& statement) {
+  auto row = statement.step();
+  if (!row) return fail(row.error());
+  const bool found = statement.integer(0) != 0;
+  if (auto done = statement.run(); !done) return fail(done.error());
+  return found;
+}
+
 Result<ProgressRow> load_progress_row(Connection& connection, const std::string& now) {
   auto created = connection.prepare(
       "INSERT OR IGNORE INTO gamification_progress (id, updated_at) VALUES ('default', ?1)");
@@ -142,11 +151,7 @@ Result<bool> action_recorded(Connection& connection, std::string_view action,
   } else {
     statement->bind(3, nullptr);
   }
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  const bool found = statement->integer(0) != 0;
-  if (auto done = statement->run(); !done) return fail(done.error());
-  return found;
+  return read_exists(*statement);
 }
 
 Result<bool> has_progress(Connection& connection) {
@@ -154,11 +159,7 @@ Result<bool> has_progress(Connection& connection) {
       "SELECT EXISTS (SELECT 1 FROM activity_events) "
       "OR EXISTS (SELECT 1 FROM gamification_progress WHERE xp > 0)");
   if (!statement) return fail(statement.error());
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  const bool found = statement->integer(0) != 0;
-  if (auto done = statement->run(); !done) return fail(done.error());
-  return found;
+  return read_exists(*statement);
 }
 
 }  // namespace korvane::server
