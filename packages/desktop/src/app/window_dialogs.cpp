@@ -27,8 +27,10 @@ platform::MessageAnswer WindowDialogs::show(const platform::DialogRequest& box) 
   if (dismissed_) return dismissing_answer(box);
   if (g_main_context_is_owner(g_main_context_default())) return show_here(box);
   RemoteCall call([this, &box] { return show_here(box); });
-  g_main_context_invoke(
-      nullptr,
+  // Always queued, never run in place: g_main_context_invoke would run the dialog on this
+  // thread when the event loop has not started yet, and GTK and WebKit abort off their thread.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* call = static_cast<RemoteCall*>(data);
         const auto answer = call->run();
@@ -38,7 +40,7 @@ platform::MessageAnswer WindowDialogs::show(const platform::DialogRequest& box) 
         call->answered.notify_one();
         return G_SOURCE_REMOVE;
       },
-      &call);
+      &call, nullptr);
   std::unique_lock lock(call.mutex);
   call.answered.wait(lock, [&] { return call.done; });
   return call.answer;

@@ -24,7 +24,7 @@ test('a missing server is logged once, printed, shown and ends the host', async 
     join(pkg.runtime, 'bin/missing-server') +
     NOTE
 
-  assert.equal(exit.code, 1, 'a failed setup ends the application')
+  assert.equal(exit.code, 1, `a failed setup ends the application (signal ${exit.signal}, stderr ${exit.stderr})`)
   assert.equal(exit.stderr, message + '\n')
   assert.equal(exit.stdout, `Starting packaged desktop server from ${pkg.runtime}\n`)
   const records = readLogRecords(home.logPath)

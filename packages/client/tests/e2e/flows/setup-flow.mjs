@@ -27,8 +27,14 @@ export async function runSetupFlow(page, { appUrl, setupToken, localEndpoint, lo
   await page.locator('[data-setup-action="ai-next"]').click()
 
   if (setupToken === undefined) {
-    const prefilled = await page.locator('#setup-auth-token').inputValue()
-    if (!prefilled) throw new Error('step 3 came without a setup token')
+    // The token arrives with the auth status, which a loaded machine may answer after a
+    // quick user reaches step 3.
+    const field = page.locator('#setup-auth-token')
+    const deadline = Date.now() + 15000
+    while (!(await field.inputValue())) {
+      if (Date.now() > deadline) throw new Error('step 3 came without a setup token')
+      await new Promise((resolve) => setTimeout(resolve, 100))
+    }
   } else {
     await page.locator('#setup-auth-token').fill(setupToken)
   }
