@@ -1,6 +1,6 @@
 import { QueryClient, VueQueryPlugin } from '@tanstack/vue-query'
 import type { App } from 'vue'
-import type { RuntimeConfig } from '~/core/config/runtime-config'
+import { runtimeConfig, type RuntimeConfig } from '~/core/config/runtime-config'
 
 export interface QueryDefaults {
   staleTime: number
@@ -29,6 +29,11 @@ export function queryDefaults(config: Pick<RuntimeConfig, 'queryStaleTimeMs' | '
     retry: countSetting(config.queryRetryCount, 1),
     refetchOnWindowFocus: flagSetting(config.queryRefetchOnFocus, true),
   }
+}
+
+/** How long loaded server data counts as fresh on this page. */
+export function freshnessMs(): number {
+  return queryDefaults(runtimeConfig()).staleTime
 }
 
 export function installQueryCache(app: App, config: RuntimeConfig): void {

@@ -13,6 +13,8 @@ export const STATE_KEYS = {
   JOBS_FILTERS: 'jobs-filters',
   JOBS_LOADING: 'jobs-loading',
   JOBS_RECOMMENDATIONS: 'jobs-recommendations',
+  JOBS_FETCHED_AT: 'jobs-fetched-at',
+  JOBS_BOARD: 'jobs-board',
   STUDIOS_LIST: 'studios-list',
   STUDIO_CURRENT: 'studio-current',
   STUDIO_LOADING: 'studio-loading',

@@ -12,8 +12,13 @@ import { callApi, configureJobBoards, pageApiKey } from './support/workspace-api
 // Screenshots of every view land here, to look at after a run.
 const SHOTS = resolve(import.meta.dirname, '../../test-results/career-workspace')
 
+// One title is a single 65-character word: cards and the detail must wrap it, not spill.
+const LONG_WORD = 'Supercalifragilisticexpialidocious'.padEnd(65, 'x')
+const lumenPostings = greenhousePostings(20)
+lumenPostings[19].title = `Lead ${LONG_WORD}`
+
 const BOARDS = [
-  { board: 'lumen-games', company: 'Lumen Games', jobs: greenhousePostings(20) },
+  { board: 'lumen-games', company: 'Lumen Games', jobs: lumenPostings },
   { board: 'nordic-forge', company: 'Nordic Forge', jobs: greenhousePostings(10, { prefix: 'Nordic ' }) },
 ]
 
@@ -27,7 +32,8 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
   const api = (method, path, body) => callApi(stack.server.baseUrl, key, method, path, body)
   const shot = (name) => page.screenshot({ path: join(SHOTS, `${name}.png`), fullPage: true })
   const toast = (text) => page.locator('#toast-container').getByText(text).first().waitFor()
-  const cards = () => page.locator('[data-job-card]')
+  // The board's cards, not the recommended ones above them.
+  const cards = () => page.locator('section[aria-label="Job results"] [data-job-card]')
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true })
@@ -71,13 +77,84 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     assert.equal(await cards().count(), 6)
     await page.locator('input[type="search"]').fill('unity')
     // Six Unity roles, one page: the pager is gone and the user is back on page 1.
-    await page.waitForFunction(() => document.querySelectorAll('[data-job-card]').length === 6)
+    await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Job results"] [data-job-card]').length === 6)
     assert.equal(await page.locator('[aria-label="Job pagination"]').count(), 0)
     await page.locator('#jobs-filter-location').fill('remote')
-    await page.waitForFunction(() => document.querySelectorAll('[data-job-card]').length === 6)
+    await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Job results"] [data-job-card]').length === 6)
     await page.locator('#jobs-filter-platform').selectOption('Xbox')
     await page.getByText('No jobs match your filters').waitFor()
     await shot('jobs-no-match')
+    await page.locator('button[aria-label="Clear all job filters"]').first().click()
+    await page.getByText('Showing 1-12 of 30 jobs').waitFor()
+  })
+
+  it('keeps its search, filters and page across a job, without reading the catalogue again', async () => {
+    // The board opens on what its address names.
+    await page.goto(`${stack.appUrl}/jobs?q=game&location=an&page=2`)
+    await page.getByText('Showing 13-18 of 18 jobs').waitFor()
+    const catalogueReads = []
+    const countRead = (request) => {
+      if (request.method() === 'GET' && new URL(request.url()).pathname === '/api/jobs') catalogueReads.push(request.url())
+    }
+    page.on('request', countRead)
+    const boardKept = async () => {
+      await page.getByText('Showing 13-18 of 18 jobs').waitFor()
+      assert.equal(await page.locator('input[type="search"]').inputValue(), 'game')
+      assert.equal(await page.locator('#jobs-filter-location').inputValue(), 'an')
+      assert.deepEqual(Object.fromEntries(new URL(page.url()).searchParams), { q: 'game', location: 'an', page: '2' })
+    }
+    try {
+      await cards().first().getByRole('button', { name: /^View job details for/ }).click()
+      await page.locator('#job-detail-title').waitFor()
+      // A plain link back (the breadcrumb) and the browser's Back both find the board as it was.
+      await page.locator('nav[aria-label="Breadcrumb"] a[href="/jobs"]').click()
+      await boardKept()
+      await page.goBack()
+      await page.locator('#job-detail-title').waitFor()
+      await page.goBack()
+      await boardKept()
+    } finally {
+      page.off('request', countRead)
+    }
+    assert.deepEqual(catalogueReads, [])
+    await page.locator('button[aria-label="Clear all job filters"]').first().click()
+    await page.getByText('Showing 1-12 of 30 jobs').waitFor()
+  })
+
+  it('keeps the pager clear of the quick-action button and starts a new page at the top of the list', async () => {
+    const next = page.locator('button[aria-label="Next job page"]')
+    await next.scrollIntoViewIfNeeded()
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight))
+    const fab = await page.locator('button[aria-label="Open quick actions"]').boundingBox()
+    const pagerButtons = await page.locator('[aria-label="Job pagination"] button').evaluateAll((buttons) =>
+      buttons.map((button) => button.getBoundingClientRect().toJSON()),
+    )
+    for (const box of pagerButtons) {
+      const apart = box.right <= fab.x || fab.x + fab.width <= box.left || box.bottom <= fab.y || fab.y + fab.height <= box.top
+      assert.ok(apart, `pager button ${JSON.stringify(box)} under the quick-action button ${JSON.stringify(fab)}`)
+    }
+    await next.click()
+    await page.getByText('Showing 13-24 of 30 jobs').waitFor()
+    const top = await page.locator('section[aria-label="Job results"]').evaluate((list) => list.getBoundingClientRect().top)
+    assert.ok(top >= 0 && top < 200, `the list starts ${top}px from the top of the window`)
+  })
+
+  it('wraps a long unbroken title inside its card and on its detail page', async () => {
+    await page.locator('input[type="search"]').fill(LONG_WORD)
+    await page.waitForFunction(() => document.querySelectorAll('section[aria-label="Job results"] [data-job-card]').length === 1)
+    const overflowing = (root) =>
+      [root, ...root.querySelectorAll('*')].filter((element) => element.scrollWidth > element.clientWidth && element.clientWidth > 0).map((element) => `${element.scrollWidth} > ${element.clientWidth}: ${element.outerHTML.slice(0, 80)}`)
+    assert.deepEqual(await cards().first().evaluate(overflowing), [])
+    await page.setViewportSize({ width: 1024, height: 768 })
+    try {
+      await cards().first().getByRole('button', { name: /^View job details for/ }).click()
+      await page.locator('#job-detail-title').waitFor()
+      await shot('job-detail-long-title')
+      assert.deepEqual(await page.locator('#main-content').evaluate(overflowing), [])
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 })
+    }
+    await page.goBack()
     await page.locator('button[aria-label="Clear all job filters"]').first().click()
     await page.getByText('Showing 1-12 of 30 jobs').waitFor()
   })

@@ -7,6 +7,7 @@ import { describeError } from '~/core/api/describe-error'
 import { requireAnswer, throwIfError } from '~/core/api/outcomes'
 import { translate } from '~/core/i18n/translate'
 import { isRecord } from '~/core/records/normalizers'
+import { freshnessMs } from '~/core/state/query-cache'
 import { STATE_KEYS } from '~/core/state/state-keys'
 import { useSharedState } from '~/core/state/shared-state'
 import { withLoading } from '~/core/state/with-loading'
@@ -49,6 +50,11 @@ function heldJobs(answer: unknown): JobRecord[] {
   return normalizeJobs(answer.map((entry) => (entry as { job: unknown }).job))
 }
 
+/** When the catalogue was last read from the server (epoch milliseconds); none before the first read. */
+function fetchedAtState(): Ref<number | undefined> {
+  return useSharedState<number | undefined>(STATE_KEYS.JOBS_FETCHED_AT, () => undefined)
+}
+
 function underLoading<T>(operation: () => Promise<T>): Promise<T> {
   return withLoading(STATE_KEYS.JOBS_LOADING, operation)
 }
@@ -57,8 +63,19 @@ export function searchJobs(query?: QueryRecord): Promise<JobRecord[]> {
   return underLoading(async () => {
     if (query) filtersState().value = { ...query }
     const answer = checked(await useApiClient().jobs.get({ query: filtersState().value }), 'searchFailed')
+    fetchedAtState().value = Date.now()
     return keepList(STATE_KEYS.JOBS_LIST, normalizeJobs(listMember(answer, 'jobs')))
   })
+}
+
+/**
+ * The catalogue with the stored query: the list in memory while it is fresh, else
+ * searched again. Coming back to the board from a job does not read thousands of jobs again.
+ */
+export function loadCatalogue(): Promise<JobRecord[]> {
+  const fetchedAt = fetchedAtState().value
+  if (fetchedAt !== undefined && Date.now() - fetchedAt < freshnessMs()) return Promise.resolve(listState(STATE_KEYS.JOBS_LIST).value)
+  return searchJobs()
 }
 
 /** One job; nothing when the server does not know the id. */
@@ -130,6 +147,7 @@ export function useJobsStore() {
     filters: filtersState(),
     loading: useSharedState(STATE_KEYS.JOBS_LOADING, () => false),
     searchJobs,
+    loadCatalogue,
     getJob,
     fetchSavedJobs,
     saveJob,

@@ -9,14 +9,16 @@ import { firstResumeId, matchJobsToResume } from './ai-job-match'
 import { emptyJobFilters, filterJobs, hasSearchCriteria, JOBS_PAGE_SIZE } from './job-filters'
 import { fetchRecommendations, refreshJobs, useJobsStore } from './jobs-store'
 import { readRefreshReport } from './refresh-report'
+import { useBoardAddress } from './use-board-address'
 
-/** The board's local state: search text, filters, paging and the header actions. */
+/** The board's local state (search text, filters and page, kept in its address) and the header actions. */
 export function useJobsBoard() {
   const { t } = useI18n()
   const { n } = useNumberFormat()
   const store = useJobsStore()
-  const searchText = ref('')
-  const filters = reactive(emptyJobFilters())
+  const address = useBoardAddress()
+  const searchText = ref(address.initial.searchText)
+  const filters = reactive(address.initial.filters)
   const showFilters = ref(false)
   const refreshing = ref(false)
   const matching = ref(false)
@@ -24,6 +26,8 @@ export function useJobsBoard() {
   const filteredJobs = computed(() => filterJobs(store.jobs.value, searchText.value, filters))
   const filterKey = () => Object.values(filters).join('\u0000')
   const pagination = paginateList(filteredJobs, JOBS_PAGE_SIZE, [searchText, filterKey])
+  pagination.currentPage.value = address.initial.page
+  address.follow({ searchText, filters, page: pagination.currentPage })
 
   async function rewardSearch(): Promise<void> {
     const outcome = await awardPipelineXp('jobSearch')

@@ -2,7 +2,7 @@
 // the host starts the real server with a one-time token it hands only to its window, the
 // user goes through the wizard without typing any token, with a local model server on
 // loopback, and lands in the workspace. After a restart of the window the stored key still
-// opens the workspace, and the window is no longer offered a token.
+// opens the workspace in the language chosen before, and the window is no longer offered a token.
 
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -20,7 +20,12 @@ const APP_URL = 'korvane://localhost'
 // The shell (with its quick-action menu) renders only once the gate let a route through.
 const SHELL_SHOWN = "return document.querySelector('#quick-action-menu') !== null"
 
-test('first-run setup in the window, then a restart keeps the workspace open', async (t) => {
+// The sidebar's link to the jobs board, by its text in the language shown.
+const jobsLinkReads = (text) =>
+  `return document.documentElement.lang === ${JSON.stringify(text.lang)} && document.querySelector('.drawer-side nav a[href="/jobs"]')?.textContent.trim() === ${JSON.stringify(text.label)}`
+const SPANISH = { lang: 'es-ES', label: 'Empleos' }
+
+test('first-run setup in the window, then a restart keeps the workspace open in its language', async (t) => {
   assert.equal(await isListening(3000), false, 'port 3000 must be free for this test')
   const home = privateHome(t)
   const pkg = join(home.dirs.home, 'korvane')
@@ -43,6 +48,10 @@ test('first-run setup in the window, then a restart keeps the workspace open', a
   assert.equal(landedOn, '/resume')
   await waitUntil(() => first.eval(SHELL_SHOWN), { what: 'the workspace shell' })
   saveArtifact('setup-flow-landed.png', await first.screenshot())
+  // The language is chosen in the top bar, as a user does, while the setup toasts still show.
+  await first.click(await first.find('button[aria-label="Account menu"]'))
+  await first.click(await first.waitFor('#account-menu button[lang="es-ES"]'))
+  await waitUntil(() => first.eval(jobsLinkReads(SPANISH)), { what: 'the workspace in Spanish' })
   assert.ok(model.requests.includes('GET /v1/models'), JSON.stringify(model.requests))
   const firstExit = await first.close()
   assert.equal(firstExit.code, 0)
@@ -57,6 +66,7 @@ test('first-run setup in the window, then a restart keeps the workspace open', a
   await waitUntil(() => second.eval(`return location.pathname === '/jobs' && (() => { ${SHELL_SHOWN} })()`), {
     what: 'the jobs board behind the gate',
   })
+  await waitUntil(() => second.eval(jobsLinkReads(SPANISH)), { timeoutMs: 5000, what: 'the workspace still in Spanish' })
   saveArtifact('setup-flow-after-restart.png', await second.screenshot())
   // Its server was started with a fresh token, but the page shows none now that a key exists.
   await second.navigate(`${APP_URL}/setup`)

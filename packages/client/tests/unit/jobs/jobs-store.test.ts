@@ -1,6 +1,6 @@
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { clearSharedState } from '~/core/state/shared-state'
-import { applyToJob, fetchRecommendations, fetchSavedJobs, getJob, refreshJobs, saveJob, searchJobs, unsaveJob, useJobsStore } from '~/views/jobs/jobs-store'
+import { applyToJob, fetchRecommendations, fetchSavedJobs, getJob, loadCatalogue, refreshJobs, saveJob, searchJobs, unsaveJob, useJobsStore } from '~/views/jobs/jobs-store'
 import { installFakeApi, useEnglish, type FakeApi } from '../helpers/fake-api'
 
 const job = (id: string) => ({ id, title: `Role ${id}`, company: 'Lumen', location: 'Lyon', postedDate: '2026-01-10' })
@@ -97,5 +97,40 @@ describe('jobs store', () => {
   it('fails on an answer that carries an error member', async () => {
     api.routes['GET /api/jobs'] = { body: { error: 'index rebuilding', jobs: [] } }
     await expect(searchJobs()).rejects.toThrow('Failed to search jobs')
+  })
+
+  describe('the catalogue for the board', () => {
+    const reads = () => api.sent.filter((call) => call.startsWith('GET /api/jobs?') || call === 'GET /api/jobs').length
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['Date'] })
+      vi.setSystemTime(new Date('2026-03-01T10:00:00Z'))
+    })
+    afterEach(() => vi.useRealTimers())
+
+    it('is read once, then taken from memory until a minute has passed', async () => {
+      await loadCatalogue()
+      vi.setSystemTime(new Date('2026-03-01T10:00:59Z'))
+      expect((await loadCatalogue()).map((j) => j.id)).toEqual(['a', 'b'])
+      expect(reads()).toBe(1)
+      vi.setSystemTime(new Date('2026-03-01T10:01:00Z'))
+      await loadCatalogue()
+      expect(reads()).toBe(2)
+    })
+
+    it('counts its age from the last read, a refresh included', async () => {
+      await loadCatalogue()
+      vi.setSystemTime(new Date('2026-03-01T10:00:50Z'))
+      await refreshJobs()
+      vi.setSystemTime(new Date('2026-03-01T10:01:30Z'))
+      await loadCatalogue()
+      expect(reads()).toBe(2)
+    })
+
+    it('is read again after a failed read', async () => {
+      api.routes['GET /api/jobs'] = { status: 500, body: {} }
+      await expect(loadCatalogue()).rejects.toThrow('Failed to search jobs')
+      api.routes['GET /api/jobs'] = { body: [job('a')] }
+      expect((await loadCatalogue()).map((j) => j.id)).toEqual(['a'])
+    })
   })
 })
