@@ -99,6 +99,8 @@ int main() {
   channels.add("/api/ws/interview",
                unavailable_channel("Interview feedback streaming is not available yet"));
   channels.add("/api/ws/automation", automation_channel(run_events));
+  // Sockets were opened with the keys being replaced: they end with them.
+  (*auth)->on_keys_replaced([&channels] { channels.close_all(); });
 
   HttpServer server(api, channels, NetworkOptions{});
   auto port = server.listen(config->host, config->port);

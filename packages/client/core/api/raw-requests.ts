@@ -1,6 +1,7 @@
 import { joinApiUrl, toSameOriginApiPath } from '~/core/config/url-rules'
 import { readPersistedApiKey } from '~/core/auth/api-key-store'
 import { fileNameFromContentDisposition } from './content-disposition'
+import { offerDownload } from './download-link'
 
 /** Where raw requests go: the configured API base and the current page. */
 export interface RequestContext {
@@ -76,19 +77,7 @@ export async function downloadFromApi(
   const response = await request(context, path, options)
   if (!response.ok) throw statusFailure(response)
   const name = fileNameFromContentDisposition(response.headers.get('Content-Disposition'), fallbackName)
-  const url = URL.createObjectURL(await response.blob())
-  try {
-    const link = document.createElement('a')
-    link.href = url
-    link.download = name
-    link.rel = 'noopener'
-    document.body.appendChild(link)
-    link.click()
-    link.remove()
-  } finally {
-    // Released after the click has been handled, so the download can still read it.
-    setTimeout(() => URL.revokeObjectURL(url), 0)
-  }
+  offerDownload(await response.blob(), name)
 }
 
 /** A JSON request with the stored key; throws on a non-2xx answer. */

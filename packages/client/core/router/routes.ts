@@ -56,7 +56,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('automation-scraper', VIEW_PATHS.automationScraper, 'nav.automationScraper'),
   guarded('automation-runs', VIEW_PATHS.automationRuns, 'nav.automationRuns'),
   guarded('automation-runs-id', `${VIEW_PATHS.automationRuns}/:id`, 'nav.automationRuns'),
-  guarded('settings', VIEW_PATHS.settings, 'nav.settings'),
+  guarded('settings', VIEW_PATHS.settings, 'nav.settings', () => import('~/views/settings/SettingsView.vue')),
   guarded('docs-api', VIEW_PATHS.apiDocs, 'nav.apiDocs', () => import('~/views/api-docs/ApiDocsView.vue')),
 ]
 

@@ -3,7 +3,7 @@ import { useApiClient } from '~/core/api/client-instance'
 import { describeError } from '~/core/api/describe-error'
 import { throwIfError } from '~/core/api/outcomes'
 import { translate } from '~/core/i18n/translate'
-import { asBoolean, asText, asTextList, isRecord } from '~/core/records/normalizers'
+import { asBoolean, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 import { STATE_KEYS } from '~/core/state/state-keys'
 import { useSharedState } from '~/core/state/shared-state'
 import { withLoading } from '~/core/state/with-loading'
@@ -67,6 +67,25 @@ export function updateJobTaxonomy(taxonomy: Record<string, unknown>): Promise<Se
   return writeThenRefetch(() => useApiClient().settings['job-taxonomy'].put(taxonomy), 'updateFailed')
 }
 
+/** The workspace backup document as the server made it. */
+export function exportWorkspace(): Promise<UnknownRecord> {
+  return withLoading(STATE_KEYS.SETTINGS_LOADING, async () => {
+    const answer = await useApiClient().settings.export.get()
+    if (answer.error) throw new Error(describeError(answer.error, translate(`${ERRORS}.exportFailed`)))
+    if (!isRecord(answer.data)) throw new Error(translate(`${ERRORS}.missingResponse`))
+    return answer.data
+  })
+}
+
+/** Replaces the workspace with a backup document; the server's reason is kept when it refuses. */
+export function importWorkspace(document: UnknownRecord): Promise<SettingsRecord> {
+  return withLoading(STATE_KEYS.SETTINGS_LOADING, async () => {
+    const answer = await useApiClient().settings.import.post(document)
+    if (answer.error) throw new Error(describeError(answer.error, translate(`${ERRORS}.importFailed`)))
+    return fetchSettings({ force: true })
+  })
+}
+
 export function normalizeKeyTest(value: unknown): KeyTestResult {
   const valid = isRecord(value) ? asBoolean(value.valid) : undefined
   if (!isRecord(value) || valid === undefined) return { valid: false, diagnosticCode: 'error', availableModels: [] }
@@ -127,6 +146,8 @@ export interface SettingsStore {
   updateApiKeys: typeof updateApiKeys
   updateJobTaxonomy: typeof updateJobTaxonomy
   testApiKey: typeof testApiKey
+  exportWorkspace: typeof exportWorkspace
+  importWorkspace: typeof importWorkspace
   routingFor: (purpose: AiPurpose) => { provider: AiProviderId; model: string }
 }
 
@@ -149,6 +170,8 @@ export function useSettingsStore(): SettingsStore {
     updateApiKeys,
     updateJobTaxonomy,
     testApiKey,
+    exportWorkspace,
+    importWorkspace,
     routingFor: (purpose) => routingFor(settings.value, purpose),
   }
 }

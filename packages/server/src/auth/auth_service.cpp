@@ -151,7 +151,14 @@ Result<std::string> AuthService::rotate() {
   if (!status().configured) {
     return fail(Status::conflict("No API key is configured; finish the setup first"));
   }
-  return mint_replacing_all();
+  auto key = mint_replacing_all();
+  if (key) keys_replaced();
+  return key;
+}
+
+void AuthService::keys_replaced() {
+  tickets_.void_all();
+  if (keys_replaced_) keys_replaced_();
 }
 
 Outcome AuthService::revoke() {
@@ -163,6 +170,7 @@ Outcome AuthService::revoke() {
     std::scoped_lock lock(mutex_);
     active_hashes_.clear();
   }
+  keys_replaced();
   return prepare_setup_token();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,11 @@ class AuthService : public RequestAuthenticator {
   // workspace can be set up again instead of locking its owner out.
   Outcome revoke();
 
+  // Called after every rotation and revocation, once unissued socket tickets are void; the
+  // server ends its open sockets there, since they were opened with the replaced keys. Set it
+  // before the server starts.
+  void on_keys_replaced(std::function<void()> listener) { keys_replaced_ = std::move(listener); }
+
   std::string issue_socket_ticket() { return tickets_.issue(); }
 
   bool key_required() const override { return !auth_disabled_; }
@@ -61,12 +67,14 @@ class AuthService : public RequestAuthenticator {
   Outcome prepare_setup_token();
   Result<std::string> mint_replacing_all();
   bool key_matches(std::string_view key) const;
+  void keys_replaced();
 
   Database& database_;
   const bool auth_disabled_;
   const std::optional<std::string> operator_token_;
   const std::filesystem::path setup_token_path_;
   SocketTickets tickets_;
+  std::function<void()> keys_replaced_;
 
   // Serialises init, rotate and revoke, so two set-up wizards cannot both mint a key.
   std::mutex change_mutex_;

@@ -24,4 +24,9 @@ bool SocketTickets::consume(const std::string& ticket) {
   return fresh;
 }
 
+void SocketTickets::void_all() {
+  std::scoped_lock lock(mutex_);
+  expiry_.clear();
+}
+
 }  // namespace korvane::server

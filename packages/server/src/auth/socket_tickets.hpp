@@ -21,6 +21,8 @@ class SocketTickets {
   std::string issue();
   // True once per issued ticket, and only before it expires.
   bool consume(const std::string& ticket);
+  // Voids every ticket issued so far (they were bought with credentials that changed).
+  void void_all();
 
  private:
   Clock clock_;

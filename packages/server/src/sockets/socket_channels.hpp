@@ -3,8 +3,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::server {
 
@@ -29,12 +31,32 @@ class ChannelHandler {
 using ChannelFactory =
     std::function<std::unique_ptr<ChannelHandler>(std::weak_ptr<SocketPeer> peer)>;
 
+// Every socket accepted so far and still open, so that a change of credentials can end
+// them all at once. Safe from any thread.
+class OpenSockets {
+ public:
+  void add(std::weak_ptr<SocketPeer> peer);
+  // Closes every open socket; sockets accepted afterwards are not affected.
+  void close_all();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<SocketPeer>> peers_;
+};
+
 // WebSocket paths and their channels (/api/ws/chat, /api/ws/interview, /api/ws/automation).
 class SocketChannels {
  public:
+  // Every socket the channel accepts is counted as open until it closes.
   void add(std::string path, ChannelFactory factory) {
-    factories_.emplace(std::move(path), std::move(factory));
+    factories_.emplace(std::move(path), [open = open_, factory = std::move(factory)](
+                                            std::weak_ptr<SocketPeer> peer) {
+      open->add(peer);
+      return factory(std::move(peer));
+    });
   }
+  // Ends every socket opened so far on any channel.
+  void close_all() const { open_->close_all(); }
   // Null when no channel lives at the path.
   const ChannelFactory* find(std::string_view path) const {
     auto found = factories_.find(std::string(path));
@@ -43,6 +65,7 @@ class SocketChannels {
 
  private:
   std::map<std::string, ChannelFactory> factories_;
+  std::shared_ptr<OpenSockets> open_ = std::make_shared<OpenSockets>();
 };
 
 }  // namespace korvane::server

@@ -49,6 +49,40 @@ TEST_F(WebSocketTest, DisabledAuthOpensSocketsWithoutTicket) {
   EXPECT_EQ(open("/api/ws/automation"), 101);
 }
 
+TEST_F(WebSocketTest, KeyRotationAndRevocationEndOpenSocketsAtOnce) {
+  const struct {
+    const char* change;
+    bool new_key;
+  } cases[] = {{"/api/auth/rotate", true}, {"/api/auth/revoke", false}};
+  for (const auto& c : cases) {
+    if (key.empty()) key = mint_key();
+    WebSocketClient by_header;
+    WebSocketClient by_ticket;
+    ASSERT_EQ(by_header.connect(server->port(), "/api/ws/automation",
+                                {"Authorization: Bearer " + key}),
+              101);
+    ASSERT_EQ(by_ticket.connect(server->port(), "/api/ws/chat?ticket=" + ticket()), 101);
+    const auto unused_ticket = ticket();
+
+    auto changed = send("POST", c.change, "", bearer(key));
+    ASSERT_EQ(changed.status, 200) << c.change;
+
+    EXPECT_FALSE(by_header.receive_text(5000).has_value()) << c.change;
+    EXPECT_TRUE(by_header.closed()) << c.change;
+    EXPECT_FALSE(by_ticket.receive_text(5000).has_value()) << c.change;
+    EXPECT_TRUE(by_ticket.closed()) << c.change;
+    EXPECT_EQ(open("/api/ws/automation?ticket=" + unused_ticket), 401) << c.change;
+    EXPECT_EQ(open("/api/ws/automation", {"Authorization: Bearer " + key}), 401) << c.change;
+    EXPECT_EQ(send("GET", "/api/settings", "", bearer(key)).status, 401) << c.change;
+    if (c.new_key) {
+      key = changed.json()["apiKey"].get<std::string>();
+      EXPECT_EQ(open("/api/ws/automation", {"Authorization: Bearer " + key}), 101);
+    } else {
+      key.clear();
+    }
+  }
+}
+
 TEST_F(WebSocketTest, ChatWithoutStreamingAnswersAnErrorFrame) {
   WebSocketClient client;
   ASSERT_EQ(client.connect(server->port(), "/api/ws/chat?ticket=" + ticket()), 101);

@@ -62,7 +62,10 @@ bool WebSocketClient::read_exact(std::uint8_t* data, std::size_t size, int timeo
     pollfd descriptor{fd_, POLLIN, 0};
     if (::poll(&descriptor, 1, timeout_ms) <= 0) return false;
     const ssize_t n = ::recv(fd_, data + got, size - got, 0);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
     got += static_cast<std::size_t>(n);
   }
   return true;
@@ -89,7 +92,10 @@ std::optional<std::string> WebSocketClient::receive_text(int timeout_ms) {
       return std::nullopt;
     }
     const int opcode = head[0] & 0x0F;
-    if (opcode == 0x8) return std::nullopt;  // close
+    if (opcode == 0x8) {
+      closed_ = true;
+      return std::nullopt;
+    }
     if (opcode == 0x1) return payload;
   }
 }

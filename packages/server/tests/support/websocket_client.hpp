@@ -19,10 +19,13 @@ class WebSocketClient {
   bool send_text(const std::string& text);
   // The next text frame, or nothing when the socket closes or nothing comes in time.
   std::optional<std::string> receive_text(int timeout_ms = 5000);
+  // True once the server has closed the socket (a close frame or the end of the stream).
+  bool closed() const { return closed_; }
 
  private:
   bool read_exact(std::uint8_t* data, std::size_t size, int timeout_ms);
   int fd_ = -1;
+  bool closed_ = false;
   std::string pending_;
 };
 
