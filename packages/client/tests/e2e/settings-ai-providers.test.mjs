@@ -32,14 +32,14 @@ describe('Settings: AI providers against the real server and a loopback model se
     await page.locator('[data-provider-tile="local"]').getByText('Connected').waitFor()
 
     await page.getByRole('combobox', { name: 'Select provider for Interview Feedback' }).selectOption('claude')
-    await page.getByRole('textbox', { name: 'Set model override for Interview Feedback' }).fill('claude-sonnet-5')
+    await page.getByRole('combobox', { name: 'Set model override for Interview Feedback' }).fill('claude-sonnet-5')
     await page.locator('#settings-ai-preferred').selectOption('openai')
     await w.expectToast('AI routing saved', () => page.getByRole('button', { name: 'Save chat default' }).click())
     await page.getByText('Preferred provider updated').waitFor()
 
     await w.reload()
     assert.equal(await page.getByRole('combobox', { name: 'Select provider for Interview Feedback' }).inputValue(), 'claude')
-    assert.equal(await page.getByRole('textbox', { name: 'Set model override for Interview Feedback' }).inputValue(), 'claude-sonnet-5')
+    assert.equal(await page.getByRole('combobox', { name: 'Set model override for Interview Feedback' }).inputValue(), 'claude-sonnet-5')
     assert.equal(await page.getByRole('combobox', { name: 'Select provider for Chat' }).inputValue(), 'openai')
     const routed = await w.api('GET', '/api/settings')
     assert.equal(routed.preferredProvider, 'openai')
