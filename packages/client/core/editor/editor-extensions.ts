@@ -93,7 +93,9 @@ export function editorExtensions(options: EditorOptions): Extension[] {
     options.placeholder ? placeholderText(options.placeholder) : [],
     EditorState.readOnly.of(options.readonly),
     EditorView.editable.of(!options.readonly),
-    EditorView.contentAttributes.of({ 'aria-label': options.ariaLabel, role: 'textbox', 'aria-multiline': 'true' }),
+    // An explicit tab stop: contenteditable alone is focusable, yet checkers of scrollable regions
+    // only count elements that say so.
+    EditorView.contentAttributes.of({ 'aria-label': options.ariaLabel, role: 'textbox', 'aria-multiline': 'true', tabindex: '0' }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) options.onChange(update.state.doc.toString())
     }),

@@ -41,15 +41,23 @@ export async function openSettingsWorkspace() {
       await waitFor(async () => (await toasts.count()) > before, { what: `the toast "${text}"` })
     },
     /** What another window of the client editing the same JSON field sends to this one. */
-    editJsonField: (collabKey, value) =>
-      page.evaluate(
+    // Edits arrive over the channel a moment later: wait until an editor shows them, so that a
+    // save right after sends the new text.
+    async editJsonField(collabKey, value) {
+      const text = typeof value === 'string' ? value : JSON.stringify(value, null, 2)
+      await page.evaluate(
         ({ name, text }) => {
           const channel = new BroadcastChannel(name)
           channel.postMessage(text)
           channel.close()
         },
-        { name: `kor-json-editor-collab:${collabKey}`, text: typeof value === 'string' ? value : JSON.stringify(value, null, 2) },
-      ),
+        { name: `kor-json-editor-collab:${collabKey}`, text },
+      )
+      await page.waitForFunction((text) => {
+        const squeeze = (value) => value.replace(/\s+/g, '')
+        return [...document.querySelectorAll('.cm-content')].some((content) => squeeze(content.textContent ?? '') === squeeze(text))
+      }, text)
+    },
     async close() {
       await browser.close()
       await stack.stop()
