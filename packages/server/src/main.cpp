@@ -17,10 +17,13 @@
 #include "core/file_util.hpp"
 #include "core/http_client.hpp"
 #include "core/log.hpp"
+#include "core/work_queue.hpp"
 #include "http/api.hpp"
+#include "interview/interview_service.hpp"
 #include "net/http_server.hpp"
 #include "routes/routes.hpp"
 #include "settings/settings_service.hpp"
+#include "sockets/interview_channel.hpp"
 #include "sockets/run_event_hub.hpp"
 #include "storage/database.hpp"
 #include "storage/schema.hpp"
@@ -43,6 +46,9 @@ std::filesystem::path executable_dir() {
 constexpr std::size_t database_connections = 6;
 // Generation takes far longer than listing models: local models on a laptop CPU need minutes.
 constexpr int ai_timeout_ms = 180000;
+// Answers scored at once over the interview channel, and how many more may wait.
+constexpr std::size_t interview_scoring_threads = 2;
+constexpr std::size_t interview_scoring_backlog = 16;
 
 }  // namespace
 
@@ -96,8 +102,9 @@ int main() {
 
   SocketChannels channels;
   channels.add("/api/ws/chat", unavailable_channel("AI chat streaming is not available yet"));
-  channels.add("/api/ws/interview",
-               unavailable_channel("Interview feedback streaming is not available yet"));
+  InterviewService interview(**database, ai);
+  WorkQueue interview_scoring(interview_scoring_threads, interview_scoring_backlog);
+  channels.add("/api/ws/interview", interview_channel(interview, interview_scoring));
   channels.add("/api/ws/automation", automation_channel(run_events));
   // Sockets were opened with the keys being replaced: they end with them.
   (*auth)->on_keys_replaced([&channels] { channels.close_all(); });

@@ -44,42 +44,6 @@ std::string joined(const std::vector<std::string>& items) {
   return out;
 }
 
-struct ResumeFacts {
-  std::string text;                 // what the model reads
-  std::vector<std::string> skills;  // lower case, for picking candidate jobs
-};
-
-ResumeFacts resume_facts(const std::string& name, const json& data) {
-  ResumeFacts facts;
-  std::vector<std::string> skills;
-  const auto& skill_groups = member(data, "skills");
-  for (const char* group : {"technical", "soft", "gaming"}) {
-    add_texts(skills, member(skill_groups, group));
-  }
-  if (skill_groups.is_array()) add_texts(skills, skill_groups);
-  add_texts(skills, member(member(data, "gamingExperience"), "gameEngines"));
-  std::string text = "Resume: " + name + "\n";
-  if (const auto& summary = member(data, "summary"); summary.is_string()) {
-    text += "Summary: " + summary.get<std::string>() + "\n";
-  }
-  if (const auto& place = member(member(data, "personalInfo"), "location"); place.is_string()) {
-    text += "Location: " + place.get<std::string>() + "\n";
-  }
-  if (!skills.empty()) text += "Skills: " + joined(skills) + "\n";
-  for (const auto& role :
-       member(data, "experience").is_array() ? member(data, "experience") : json::array()) {
-    std::vector<std::string> technologies;
-    add_texts(technologies, member(role, "technologies"));
-    text += "Experience: " +
-            (member(role, "title").is_string() ? role["title"].get<std::string>() : "") + " at " +
-            (member(role, "company").is_string() ? role["company"].get<std::string>() : "") +
-            (technologies.empty() ? "" : " (" + joined(technologies) + ")") + "\n";
-  }
-  facts.text = truncate_utf8(text, resume_chars);
-  for (const auto& skill : skills) facts.skills.push_back(to_lower(skill));
-  return facts;
-}
-
 int percent(const json& value) {
   if (!value.is_number()) return -1;
   const double number = value.get<double>();
@@ -161,6 +125,37 @@ Outcome store_matches(Connection& connection, const std::vector<JobMatch>& match
 }
 
 }  // namespace
+
+ResumeFacts resume_facts(const std::string& name, const json& data) {
+  ResumeFacts facts;
+  std::vector<std::string> skills;
+  const auto& skill_groups = member(data, "skills");
+  for (const char* group : {"technical", "soft", "gaming"}) {
+    add_texts(skills, member(skill_groups, group));
+  }
+  if (skill_groups.is_array()) add_texts(skills, skill_groups);
+  add_texts(skills, member(member(data, "gamingExperience"), "gameEngines"));
+  std::string text = "Resume: " + name + "\n";
+  if (const auto& summary = member(data, "summary"); summary.is_string()) {
+    text += "Summary: " + summary.get<std::string>() + "\n";
+  }
+  if (const auto& place = member(member(data, "personalInfo"), "location"); place.is_string()) {
+    text += "Location: " + place.get<std::string>() + "\n";
+  }
+  if (!skills.empty()) text += "Skills: " + joined(skills) + "\n";
+  for (const auto& role :
+       member(data, "experience").is_array() ? member(data, "experience") : json::array()) {
+    std::vector<std::string> technologies;
+    add_texts(technologies, member(role, "technologies"));
+    text += "Experience: " +
+            (member(role, "title").is_string() ? role["title"].get<std::string>() : "") + " at " +
+            (member(role, "company").is_string() ? role["company"].get<std::string>() : "") +
+            (technologies.empty() ? "" : " (" + joined(technologies) + ")") + "\n";
+  }
+  facts.text = truncate_utf8(text, resume_chars);
+  for (const auto& skill : skills) facts.skills.push_back(to_lower(skill));
+  return facts;
+}
 
 ChatRequest job_match_prompt(const std::string& resume_text, const json& jobs) {
   ChatRequest request;

@@ -23,6 +23,15 @@ struct JobMatch {
   std::string summary;
 };
 
+struct ResumeFacts {
+  std::string text;                 // what the model reads, at most 4000 characters
+  std::vector<std::string> skills;  // lower case, for picking candidate jobs
+};
+
+// A stored resume (its name and data document) as a prompt reads it: summary, location,
+// skills and experience, one per line.
+ResumeFacts resume_facts(const std::string& name, const nlohmann::json& data);
+
 // The prompt that asks for a JSON object { matches: [{ jobId, score, breakdown, summary }] }.
 ChatRequest job_match_prompt(const std::string& resume_text, const nlohmann::json& jobs);
 

@@ -18,6 +18,7 @@ void add_jobs_routes(Router& router, AppContext& app);
 void add_studios_routes(Router& router, AppContext& app);
 void add_gamification_routes(Router& router, AppContext& app);
 void add_ai_routes(Router& router, AppContext& app);
+void add_interview_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 
