@@ -26,7 +26,9 @@ constexpr std::array<std::string_view, 2> styles{"natural", "structured"};
 constexpr std::array<std::string_view, 4> languages{"en-US", "es-ES", "fr-FR", "ja-JP"};
 
 constexpr std::size_t short_text = 200;
-constexpr std::size_t long_text = 20000;
+// A job as the catalogue holds it: scraped descriptions and requirement lines run long.
+constexpr std::size_t job_description_text = 100000;
+constexpr std::size_t long_item = 2000;
 
 // Writes the trimmed text under `key` when one was sent with a non-space character.
 Outcome put_text(json& out, const JsonFields& fields, std::string_view key, std::size_t limit) {
@@ -36,8 +38,9 @@ Outcome put_text(json& out, const JsonFields& fields, std::string_view key, std:
   return {};
 }
 
-Outcome put_texts(json& out, const JsonFields& fields, std::string_view key, std::size_t items) {
-  auto value = fields.text_list(key, items, short_text);
+Outcome put_texts(json& out, const JsonFields& fields, std::string_view key, std::size_t items,
+                  std::size_t length = short_text) {
+  auto value = fields.text_list(key, items, length);
   if (!value) return fail(value.error());
   json list = json::array();
   for (const auto& item : value->value_or(std::vector<std::string>{})) {
@@ -99,9 +102,9 @@ Result<json> read_target_job(const json& value, const std::string& path) {
     out[key] = *text;
   }
   auto checked = first_failure({
-      [&] { return put_text(out, fields, "description", long_text); },
-      [&] { return put_texts(out, fields, "requirements", 60); },
-      [&] { return put_texts(out, fields, "technologies", 60); },
+      [&] { return put_text(out, fields, "description", job_description_text); },
+      [&] { return put_texts(out, fields, "requirements", 200, long_item); },
+      [&] { return put_texts(out, fields, "technologies", 100); },
       [&] { return put_text(out, fields, "source", short_text); },
       [&] { return put_text(out, fields, "postedDate", 60); },
       [&] { return put_text(out, fields, "url", 2000); },
