@@ -3,9 +3,10 @@ import { freePort } from './free-port.mjs'
 
 /**
  * A loopback stand-in for a local OpenAI-compatible model server (Ollama's /v1):
- * it lists its models and answers chat completions with a fixed reply.
+ * it lists its models and answers chat completions with a fixed reply, or with what
+ * `reply` makes of the parsed request body.
  */
-export async function startFakeOpenAi({ models = ['llama3.2'] } = {}) {
+export async function startFakeOpenAi({ models = ['llama3.2'], reply = () => 'Ready.' } = {}) {
   const port = await freePort()
   const requests = []
   const server = createServer((request, response) => {
@@ -18,13 +19,23 @@ export async function startFakeOpenAi({ models = ['llama3.2'] } = {}) {
       return send(200, { object: 'list', data: models.map((id) => ({ id, object: 'model', owned_by: 'local' })) })
     }
     if (request.method === 'POST' && request.url === '/v1/chat/completions') {
-      request.resume()
-      return send(200, {
-        id: 'chatcmpl-e2e',
-        object: 'chat.completion',
-        model: models[0],
-        choices: [{ index: 0, message: { role: 'assistant', content: 'Ready.' }, finish_reason: 'stop' }],
+      const chunks = []
+      request.on('data', (chunk) => chunks.push(chunk))
+      request.on('end', () => {
+        let body = {}
+        try {
+          body = JSON.parse(Buffer.concat(chunks).toString('utf8'))
+        } catch {
+          // A request without a JSON body still gets the fixed reply.
+        }
+        send(200, {
+          id: 'chatcmpl-e2e',
+          object: 'chat.completion',
+          model: models[0],
+          choices: [{ index: 0, message: { role: 'assistant', content: reply(body) }, finish_reason: 'stop' }],
+        })
       })
+      return
     }
     send(404, { error: { message: 'not found' } })
   })
