@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import { runSetupFlow } from './flows/setup-flow.mjs'
 import { seriousViolations } from './support/accessibility.mjs'
 import { launchBrowser } from './support/browser.mjs'
+import { freePort } from './support/free-port.mjs'
 import { startStack } from './support/stack.mjs'
 import { callApi, pageApiKey } from './support/workspace-api.mjs'
 
@@ -111,7 +112,10 @@ describe('interview practice: set-up, session and history against the real serve
   })
 
   it('ends with heuristic feedback when the provider is down', async () => {
-    await stack.model.stop()
+    // The local model stops answering: its endpoint now names a port nobody listens on.
+    await callApi(stack.server.baseUrl, key, 'PUT', '/api/settings/api-keys', {
+      localModelEndpoint: `http://127.0.0.1:${await freePort()}/v1`,
+    })
     await page.goto(`${stack.appUrl}/interview`)
     await main().getByRole('button', { name: 'Start Studio Drill' }).click()
     const dialog = page.locator('#interview-config-dialog')

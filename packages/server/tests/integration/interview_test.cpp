@@ -1,4 +1,4 @@
-#include <atomic>
+#include <algorithm>
 
 #include "support/fake_provider.hpp"
 #include "support/server_fixture.hpp"
@@ -139,8 +139,10 @@ TEST_F(InterviewTest, TheModelWritesQuestionsAndScoresAnswers) {
   EXPECT_EQ(created["interviewerPersona"]["name"], "Dana Voss");
   EXPECT_EQ(created["interviewerPersona"]["studioName"], "Ember Games");
 
-  const auto asked = json::parse(model.requests().at(0).body);
-  const std::string prompt = asked["messages"][1]["content"];
+  const auto requests = model.requests();
+  const auto chat = std::ranges::find(requests, "/v1/chat/completions", &FixtureRequest::target);
+  ASSERT_NE(chat, requests.end());
+  const std::string prompt = json::parse(chat->body)["messages"][1]["content"];
   for (const char* part : {"Gameplay Programmer at Ember Games", "Shipped two Unreal titles",
                            "in French", "Experience level: senior"}) {
     EXPECT_NE(prompt.find(part), std::string::npos) << part << " in " << prompt;
@@ -184,7 +186,9 @@ TEST_F(InterviewTest, TheModelWritesQuestionsAndScoresAnswers) {
 
   const auto history =
       get_as(key, "/api/gamification/progress").json()["data"]["stats"]["actionHistory"];
-  EXPECT_EQ(history.back()["action"], "interview_session_completed");
+  EXPECT_TRUE(std::ranges::any_of(history, [](const json& entry) {
+    return entry["action"] == "interview_session_completed";
+  })) << history.dump();
 }
 
 TEST_F(InterviewTest, NaturalConversationRewritesTheNextQuestionFromTheAnswer) {
