@@ -143,6 +143,7 @@ export function useInterviewSession(channel: FeedbackChannel = createFeedbackCha
       return
     }
     const questionIndex = session.value.currentQuestionIndex
+    const answeringLast = isLastQuestion(session.value)
     submitting.value = true
     let completedByServer = false
     const feedback = await channel.submit(id, answer)
@@ -164,7 +165,8 @@ export function useInterviewSession(channel: FeedbackChannel = createFeedbackCha
     if (completedByServer) {
       toast.success(t(`${S}.toasts.completed`))
       openHistory()
-    } else if (isLastQuestion(session.value)) {
+    } else if (answeringLast && session.value?.currentQuestionIndex === questionIndex) {
+      // The last question was answered and the session still points at it: nothing is left.
       await complete()
     }
   }
