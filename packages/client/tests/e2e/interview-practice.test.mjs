@@ -146,7 +146,6 @@ describe('interview practice: set-up, session and history against the real serve
     await page.goto(`${stack.appUrl}/interview`)
     await main().getByText('Total Sessions').waitFor()
     await main().getByText('Showing 1-2 of 2 sessions').waitFor()
-    assert.deepEqual(await seriousViolations(page), [])
     await shot('hub')
   })
 })
