@@ -1,4 +1,4 @@
-import { asBoolean, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
+import { asBoolean, asDateText, asMember, asNumber, asText, asTextList, isRecord, type UnknownRecord } from '~/core/records/normalizers'
 import { normalizeEnrichment, type JobEnrichment } from '~/views/jobs/job-record'
 
 export const SESSION_STATUSES = ['preparing', 'active', 'paused', 'completed', 'cancelled'] as const
@@ -332,7 +332,10 @@ export function normalizeInterviewSession(value: unknown, now: () => number = Da
   }
   return defined(session, {
     endTime: asNumber(value.endTime),
-    ...texts(value, ['role', 'studioName', 'duration', 'overallFeedback', 'createdAt', 'updatedAt']),
+    ...texts(value, ['role', 'studioName', 'duration', 'overallFeedback']),
+    // The API client turns date stamps into dates; the record keeps them as ISO text.
+    createdAt: asDateText(value.createdAt),
+    updatedAt: asDateText(value.updatedAt),
     score: asNumber(value.score),
     totalResponses: asNumber(value.totalResponses),
     finalAnalysis: normalizeFinalAnalysis(value.finalAnalysis),
