@@ -10,6 +10,7 @@ class Database;
 class HttpFetcher;
 class RunSupervisor;
 class SettingsService;
+class SpeechService;
 struct ServerConfig;
 
 // The services route handlers work with. Owned by main; handlers hold references.
@@ -21,6 +22,7 @@ struct AppContext {
   RunSupervisor& runs;
   HttpFetcher& fetcher;  // outbound HTTP: job boards
   AiService& ai;
+  SpeechService& speech;
   SystemTime started_at;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "ai/ai_service.hpp"
+#include "ai/chat_assistant.hpp"
 #include "app_context.hpp"
 #include "auth/auth_service.hpp"
 #include "automation/run_supervisor.hpp"
@@ -23,8 +24,11 @@
 #include "net/http_server.hpp"
 #include "routes/routes.hpp"
 #include "settings/settings_service.hpp"
+#include "sockets/chat_channel.hpp"
 #include "sockets/interview_channel.hpp"
 #include "sockets/run_event_hub.hpp"
+#include "speech/espeak_synthesizer.hpp"
+#include "speech/speech_service.hpp"
 #include "storage/database.hpp"
 #include "storage/schema.hpp"
 
@@ -44,8 +48,8 @@ std::filesystem::path executable_dir() {
 }
 
 constexpr std::size_t database_connections = 6;
-// Generation takes far longer than listing models: local models on a laptop CPU need minutes.
-constexpr int ai_timeout_ms = 180000;
+// Replies streamed at the same time; each holds a thread and a provider connection.
+constexpr std::size_t max_chat_streams = 8;
 // Answers scored at once over the interview channel, and how many more may wait.
 constexpr std::size_t interview_scoring_threads = 2;
 constexpr std::size_t interview_scoring_backlog = 16;
@@ -82,7 +86,7 @@ int main() {
   CurlFetcher fetcher;
   SettingsService settings(**database, std::move(*secrets), fetcher,
                            std::chrono::milliseconds(config->provider_timeout_ms));
-  AiService ai(**database, settings, fetcher, std::chrono::milliseconds(ai_timeout_ms));
+  AiService ai(**database, settings, fetcher);
   RunEventHub run_events;
   RunSupervisor runs(
       **database, run_events,
@@ -94,14 +98,17 @@ int main() {
     log_info("the script runner {} is missing; automation runs will fail until it is there",
              config->runner_path.string());
   }
-  AppContext app{*config, **database, **auth, settings,
-                 runs,    fetcher,    ai,     std::chrono::system_clock::now()};
+  auto espeak = EspeakSynthesizer::open();
+  if (!espeak) log_info("{}; spoken replies need a speech server", espeak.error().message());
+  SpeechService speech(settings, fetcher, espeak ? espeak->get() : nullptr);
+  AppContext app{*config, **database, **auth, settings, runs,
+                 fetcher, ai,         speech, std::chrono::system_clock::now()};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);
 
   SocketChannels channels;
-  channels.add("/api/ws/chat", unavailable_channel("AI chat streaming is not available yet"));
+  ChatAssistant assistant(**database, settings, ai);
   InterviewService interview(**database, ai);
   WorkQueue interview_scoring(interview_scoring_threads, interview_scoring_backlog);
   channels.add("/api/ws/interview", interview_channel(interview, interview_scoring));
@@ -110,6 +117,10 @@ int main() {
   (*auth)->on_keys_replaced([&channels] { channels.close_all(); });
 
   HttpServer server(api, channels, NetworkOptions{});
+  // Made after the server so that it goes first at exit: streams still running are stopped
+  // while their sockets still exist.
+  ChatStreams chat_streams(max_chat_streams);
+  channels.add("/api/ws/chat", chat_channel(assistant, chat_streams));
   auto port = server.listen(config->host, config->port);
   if (!port) return start_failure(port.error().message());
   origins.set_port(*port);

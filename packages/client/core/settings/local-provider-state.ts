@@ -1,5 +1,5 @@
 import { AI_PROVIDERS, DEFAULT_LOCAL_ENDPOINT, type DiagnosticCode } from './ai-providers'
-import type { ProviderDiagnostic } from './settings-record'
+import type { JsonProbe, ProviderDiagnostic } from './settings-record'
 
 /** Outcome of a provider key test. */
 export interface KeyTestResult {
@@ -9,6 +9,7 @@ export interface KeyTestResult {
   message?: string
   availableModels: string[]
   selectedModel?: string
+  jsonProbe?: JsonProbe
 }
 
 export interface LocalProviderState {

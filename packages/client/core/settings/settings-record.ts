@@ -11,6 +11,21 @@ import {
   type DiagnosticCode,
 } from './ai-providers'
 
+export const JSON_PROBE_OUTCOMES = ['passed', 'wrapped', 'failed', 'no-reply'] as const
+
+/** How a provider's model kept to "answer with JSON only" when last checked. */
+export interface JsonProbe {
+  outcome: (typeof JSON_PROBE_OUTCOMES)[number]
+  model?: string
+  message?: string
+}
+
+export function normalizeJsonProbe(value: unknown): JsonProbe | undefined {
+  if (!isRecord(value)) return undefined
+  const outcome = asMember(value.outcome, JSON_PROBE_OUTCOMES)
+  return outcome ? { outcome, model: asText(value.model), message: asText(value.message) } : undefined
+}
+
 export interface ProviderDiagnostic {
   provider: AiProviderId
   code: DiagnosticCode
@@ -19,6 +34,7 @@ export interface ProviderDiagnostic {
   selectedModel?: string
   message?: string
   availableModels: string[]
+  jsonProbe?: JsonProbe
 }
 
 export interface PurposeRouting {
@@ -94,6 +110,7 @@ function normalizeDiagnostic(provider: AiProviderId, value: unknown): ProviderDi
     selectedModel: asText(value.selectedModel),
     message: asText(value.message),
     availableModels: asTextList(value.availableModels),
+    jsonProbe: normalizeJsonProbe(value.jsonProbe),
   }
 }
 

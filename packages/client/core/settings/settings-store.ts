@@ -9,7 +9,7 @@ import { useSharedState } from '~/core/state/shared-state'
 import { withLoading } from '~/core/state/with-loading'
 import { AI_PROVIDER_IDS, type AiProviderId, type AiPurpose } from './ai-providers'
 import { localProviderState, type KeyTestResult, type LocalProviderState } from './local-provider-state'
-import { normalizeSettings, type ProviderDiagnostic, type SettingsRecord } from './settings-record'
+import { normalizeJsonProbe, normalizeSettings, type ProviderDiagnostic, type SettingsRecord } from './settings-record'
 
 const ERRORS = 'apiErrors.settings'
 
@@ -96,6 +96,7 @@ export function normalizeKeyTest(value: unknown): KeyTestResult {
     message: asText(value.message),
     availableModels: asTextList(value.availableModels),
     selectedModel: asText(value.selectedModel),
+    jsonProbe: normalizeJsonProbe(value.jsonProbe),
   }
 }
 

@@ -22,20 +22,6 @@ std::string text_in(const json& object, std::string_view key) {
                                                      : std::string();
 }
 
-Outcome record_usage(Connection& connection, std::string_view purpose, const ProviderAccess& access,
-                     const ChatReply* reply, std::int64_t latency_ms) {
-  auto statement = connection.prepare(
-      "INSERT INTO ai_usage (provider, model, purpose, prompt_tokens, completion_tokens, "
-      "latency_ms, success, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!statement) return fail(statement.error());
-  return statement
-      ->bind_all(access.provider, reply != nullptr ? reply->model : access.model, purpose,
-                 reply != nullptr ? reply->prompt_tokens : 0,
-                 reply != nullptr ? reply->completion_tokens : 0, latency_ms, reply != nullptr,
-                 now_iso8601())
-      .run();
-}
-
 }  // namespace
 
 Result<ProviderAccess> AiService::route(std::string_view purpose) {
@@ -86,16 +72,42 @@ Result<ChatReply> AiService::complete(std::string_view purpose, const ChatReques
   auto access = route(purpose);
   if (!access) return fail(access.error());
   const auto started = std::chrono::steady_clock::now();
-  auto reply = complete_chat(*access, request, fetcher_, timeout_);
+  auto reply = complete_chat(*access, request, fetcher_, timeouts_.reply);
+  record_usage(purpose, *access, reply, started);
+  return reply;
+}
+
+Result<ChatReply> AiService::stream(std::string_view purpose, const ChatRequest& request,
+                                    CancelSignal& cancel, const TextSink& on_text) {
+  auto access = route(purpose);
+  if (!access) return fail(access.error());
+  const auto started = std::chrono::steady_clock::now();
+  const auto& limits =
+      access->provider == "local" ? timeouts_.local_stream : timeouts_.cloud_stream;
+  auto reply = stream_chat(*access, request, limits, cancel, on_text);
+  record_usage(purpose, *access, reply, started);
+  return reply;
+}
+
+void AiService::record_usage(std::string_view purpose, const ProviderAccess& access,
+                             const Result<ChatReply>& reply,
+                             std::chrono::steady_clock::time_point started) {
   const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - started)
                            .count();
-  auto recorded = database_.write([&](Connection& connection) {
-    return record_usage(connection, purpose, *access, reply ? &*reply : nullptr, latency);
+  auto recorded = database_.write([&](Connection& connection) -> Outcome {
+    auto statement = connection.prepare(
+        "INSERT INTO ai_usage (provider, model, purpose, prompt_tokens, completion_tokens, "
+        "latency_ms, success, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (!statement) return fail(statement.error());
+    return statement
+        ->bind_all(access.provider, reply ? reply->model : access.model, purpose,
+                   reply ? reply->prompt_tokens : 0, reply ? reply->completion_tokens : 0,
+                   static_cast<std::int64_t>(latency), reply.has_value(), now_iso8601())
+        .run();
   });
   // Usage is bookkeeping: a failure to write it must not cost the user the reply.
   if (!recorded) log_info("could not record AI usage: {}", recorded.error().message());
-  return reply;
 }
 
 }  // namespace korvane::server

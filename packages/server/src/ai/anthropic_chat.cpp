@@ -1,4 +1,5 @@
-// Anthropic messages API: POST {base}/messages with the system prompt apart.
+// Anthropic messages API: POST {base}/messages with the system prompt apart; streamed as typed
+// events (message_start, content_block_delta, message_delta, message_stop, error).
 #include "ai/chat_provider.hpp"
 #include "ai/reply_fields.hpp"
 #include "settings/provider_catalog.hpp"
@@ -7,7 +8,8 @@ namespace korvane::server {
 
 using nlohmann::json;
 
-ChatCall anthropic_chat_call(const ProviderAccess& access, const ChatRequest& request) {
+ChatCall anthropic_chat_call(const ProviderAccess& access, const ChatRequest& request,
+                             bool stream) {
   const auto system = system_prompt_of(request);
   json messages = json::array();
   for (const auto& message : request.messages) {
@@ -19,6 +21,7 @@ ChatCall anthropic_chat_call(const ProviderAccess& access, const ChatRequest& re
             {"temperature", request.temperature},
             {"messages", std::move(messages)}};
   if (!system.empty()) body["system"] = system;
+  if (stream) body["stream"] = true;
   return {access.base_url + "/messages",
           {{"x-api-key", access.credential}, {"anthropic-version", std::string(anthropic_version)}},
           body.dump()};
@@ -39,6 +42,32 @@ Result<ChatReply> anthropic_chat_reply(const json& answer) {
   reply.prompt_tokens = count_at(member(answer, "usage"), "input_tokens");
   reply.completion_tokens = count_at(member(answer, "usage"), "output_tokens");
   return reply;
+}
+
+Result<std::string> anthropic_stream_event(const SseEvent& event, StreamState& state) {
+  using namespace reply_fields;
+  const auto data = json::parse(event.data, nullptr, false);
+  if (!data.is_object()) return fail(Status::invalid("a stream event is not a JSON object"));
+  const auto type = text_at(data, "type");
+  if (type == "error") return fail(Status::unavailable(error_message_of(data)));
+  if (type == "message_start") {
+    if (const json* message = member(data, "message")) {
+      if (const auto model = text_at(*message, "model"); !model.empty()) state.reply.model = model;
+      state.reply.prompt_tokens = count_at(member(*message, "usage"), "input_tokens");
+    }
+  } else if (type == "content_block_delta") {
+    const json* delta = member(data, "delta");
+    if (delta != nullptr && text_at(*delta, "type") == "text_delta") return text_at(*delta, "text");
+  } else if (type == "message_delta") {
+    if (const json* usage = member(data, "usage"); usage != nullptr && usage->is_object()) {
+      state.reply.completion_tokens = count_at(usage, "output_tokens");
+    }
+  } else if (type == "message_stop") {
+    state.finished = true;
+  } else if (type.empty()) {
+    return fail(Status::invalid("a stream event has no type"));
+  }
+  return std::string();
 }
 
 }  // namespace korvane::server

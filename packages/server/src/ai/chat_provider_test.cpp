@@ -24,6 +24,11 @@ class RecordedFetcher : public HttpFetcher {
     body_ = json::parse(body);
     return outcome_;
   }
+  FetchResult post(const std::string&, const FetchHeaders&, const std::string&,
+                   const std::string&, std::chrono::milliseconds, std::size_t) override {
+    ADD_FAILURE() << "chat completions are JSON";
+    return outcome_;
+  }
   std::string url_;
   FetchHeaders headers_;
   json body_;
@@ -65,19 +70,19 @@ TEST(ChatProviderTest, EachFamilyAsksInItsOwnShapeAndReadsItsReply) {
 
 TEST(ChatProviderTest, SystemPromptsAndRolesFollowEachApi) {
   const ProviderAccess access{"", "https://x", "k", "m"};
-  const auto openai = json::parse(openai_chat_call(access, request).body);
+  const auto openai = json::parse(openai_chat_call(access, request, false).body);
   EXPECT_EQ(openai["messages"].size(), 3u);
   EXPECT_EQ(openai["max_tokens"], 64);
-  const auto anthropic = json::parse(anthropic_chat_call(access, request).body);
+  const auto anthropic = json::parse(anthropic_chat_call(access, request, false).body);
   EXPECT_EQ(anthropic["system"], "Be brief.");
   EXPECT_EQ(anthropic["messages"].size(), 2u);
-  const auto gemini = json::parse(gemini_chat_call(access, request).body);
+  const auto gemini = json::parse(gemini_chat_call(access, request, false).body);
   EXPECT_EQ(gemini["systemInstruction"]["parts"][0]["text"], "Be brief.");
   EXPECT_EQ(gemini["contents"][1]["role"], "model");
   EXPECT_EQ(gemini["generationConfig"]["maxOutputTokens"], 64);
   // A local endpoint without a key sends no credential at all.
   EXPECT_TRUE(
-      openai_chat_call({"local", "http://localhost:11434/v1", "", "m"}, request).headers.empty());
+      openai_chat_call({"local", "http://localhost:11434/v1", "", "m"}, request, false).headers.empty());
 }
 
 TEST(ChatProviderTest, FailuresNameTheProviderAndNeverTheKey) {

@@ -1,5 +1,6 @@
-// Gemini generateContent: POST {base}/models/{model}:generateContent; the assistant's turns
-// are "model" turns and the system prompt is an instruction apart.
+// Gemini generateContent: POST {base}/models/{model}:generateContent (streamGenerateContent
+// with alt=sse for a stream of partial answers); the assistant's turns are "model" turns and
+// the system prompt is an instruction apart.
 #include "ai/chat_provider.hpp"
 #include "ai/reply_fields.hpp"
 
@@ -7,7 +8,35 @@ namespace korvane::server {
 
 using nlohmann::json;
 
-ChatCall gemini_chat_call(const ProviderAccess& access, const ChatRequest& request) {
+namespace {
+
+// The text parts of the first candidate, and whether it says why it ended.
+std::string candidate_text(const json& answer, bool* finished) {
+  using namespace reply_fields;
+  const json* candidate = first_of(answer, "candidates");
+  if (candidate == nullptr) return {};
+  if (finished != nullptr && !text_at(*candidate, "finishReason").empty()) *finished = true;
+  const json* content = member(*candidate, "content");
+  const json* parts = content != nullptr ? member(*content, "parts") : nullptr;
+  std::string text;
+  if (parts != nullptr && parts->is_array()) {
+    for (const auto& part : *parts) text += text_at(part, "text");
+  }
+  return text;
+}
+
+void read_usage(const json& answer, ChatReply& reply) {
+  using namespace reply_fields;
+  if (const auto model = text_at(answer, "modelVersion"); !model.empty()) reply.model = model;
+  if (const json* usage = member(answer, "usageMetadata"); usage != nullptr && usage->is_object()) {
+    reply.prompt_tokens = count_at(usage, "promptTokenCount");
+    reply.completion_tokens = count_at(usage, "candidatesTokenCount");
+  }
+}
+
+}  // namespace
+
+ChatCall gemini_chat_call(const ProviderAccess& access, const ChatRequest& request, bool stream) {
   const auto system = system_prompt_of(request);
   json contents = json::array();
   for (const auto& message : request.messages) {
@@ -19,25 +48,32 @@ ChatCall gemini_chat_call(const ProviderAccess& access, const ChatRequest& reque
             {"generationConfig",
              {{"temperature", request.temperature}, {"maxOutputTokens", request.max_tokens}}}};
   if (!system.empty()) body["systemInstruction"] = {{"parts", {{{"text", system}}}}};
-  return {access.base_url + "/models/" + access.model + ":generateContent",
+  return {access.base_url + "/models/" + access.model +
+              (stream ? ":streamGenerateContent?alt=sse" : ":generateContent"),
           {{"x-goog-api-key", access.credential}},
           body.dump()};
 }
 
 Result<ChatReply> gemini_chat_reply(const json& answer) {
-  using namespace reply_fields;
-  const json* candidate = first_of(answer, "candidates");
-  const json* content = candidate != nullptr ? member(*candidate, "content") : nullptr;
-  const json* parts = content != nullptr ? member(*content, "parts") : nullptr;
   ChatReply reply;
-  if (parts != nullptr && parts->is_array()) {
-    for (const auto& part : *parts) reply.text += text_at(part, "text");
-  }
+  reply.text = candidate_text(answer, nullptr);
   if (reply.text.empty()) return fail(Status::invalid("the answer has no text"));
-  reply.model = text_at(answer, "modelVersion");
-  reply.prompt_tokens = count_at(member(answer, "usageMetadata"), "promptTokenCount");
-  reply.completion_tokens = count_at(member(answer, "usageMetadata"), "candidatesTokenCount");
+  read_usage(answer, reply);
   return reply;
+}
+
+Result<std::string> gemini_stream_event(const SseEvent& event, StreamState& state) {
+  const auto chunk = json::parse(event.data, nullptr, false);
+  if (!chunk.is_object()) return fail(Status::invalid("a stream event is not a JSON object"));
+  if (reply_fields::member(chunk, "error") != nullptr) {
+    return fail(Status::unavailable(error_message_of(chunk)));
+  }
+  if (reply_fields::member(chunk, "candidates") == nullptr &&
+      reply_fields::member(chunk, "usageMetadata") == nullptr) {
+    return fail(Status::invalid("a stream event has no candidates"));
+  }
+  read_usage(chunk, state.reply);
+  return candidate_text(chunk, &state.finished);
 }
 
 }  // namespace korvane::server

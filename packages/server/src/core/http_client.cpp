@@ -8,7 +8,7 @@
 namespace korvane::server {
 namespace {
 
-constexpr std::size_t max_body = 4 * 1024 * 1024;
+constexpr std::size_t default_max_body = 4 * 1024 * 1024;
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -17,26 +17,38 @@ struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+struct Received {
+  std::string body;
+  std::size_t max_body;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
+  auto* received = static_cast<Received*>(user);
   const std::size_t bytes = size * count;
-  if (body->size() + bytes > max_body) return 0;  // aborts the transfer
-  body->append(data, bytes);
+  if (received->body.size() + bytes > received->max_body) return 0;  // aborts the transfer
+  received->body.append(data, bytes);
   return bytes;
 }
 
-// One request; `body` set makes it a POST of that JSON text.
-FetchResult perform(const std::string& url, FetchHeaders headers,
-                    const std::optional<std::string>& body, std::chrono::milliseconds timeout) {
+// A POST body with its content type.
+struct Upload {
+  const std::string& body;
+  const std::string& content_type;
+};
+
+// One request; an upload makes it a POST.
+FetchResult perform(const std::string& url, FetchHeaders headers, std::optional<Upload> upload,
+                    std::chrono::milliseconds timeout, std::size_t max_body = default_max_body) {
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(FetchError{FetchFailure::error, "HTTP client unavailable"});
-  if (body) headers.emplace_back("Content-Type", "application/json");
+  if (upload) headers.emplace_back("Content-Type", upload->content_type);
   std::unique_ptr<curl_slist, HeaderListDeleter> header_list;
   for (const auto& [name, value] : headers) {
     const auto line = name + ": " + value;
     header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
   }
   FetchResponse response;
+  Received received{{}, max_body};
   CURL* curl = handle.get();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
@@ -46,20 +58,26 @@ FetchResult perform(const std::string& url, FetchHeaders headers,
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
   // Job boards answer large listings compressed when asked.
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  if (body) {
+  if (upload) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, upload->body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(upload->body.size()));
   }
   const CURLcode code = curl_easy_perform(curl);
   switch (code) {
-    case CURLE_OK:
+    case CURLE_OK: {
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+      const char* type = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+      if (type != nullptr) response.content_type = type;
+      response.body = std::move(received.body);
       return response;
+    }
     case CURLE_OPERATION_TIMEDOUT:
       return std::unexpected(FetchError{FetchFailure::timeout, "no answer within the time-out"});
     case CURLE_COULDNT_CONNECT:
@@ -80,7 +98,14 @@ FetchResult CurlFetcher::get(const std::string& url, const FetchHeaders& headers
 
 FetchResult CurlFetcher::post_json(const std::string& url, const FetchHeaders& headers,
                                    const std::string& body, std::chrono::milliseconds timeout) {
-  return perform(url, headers, body, timeout);
+  static const std::string json_type = "application/json";
+  return perform(url, headers, Upload{body, json_type}, timeout);
+}
+
+FetchResult CurlFetcher::post(const std::string& url, const FetchHeaders& headers,
+                              const std::string& body, const std::string& content_type,
+                              std::chrono::milliseconds timeout, std::size_t max_body) {
+  return perform(url, headers, Upload{body, content_type}, timeout, max_body);
 }
 
 }  // namespace korvane::server

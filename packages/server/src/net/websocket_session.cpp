@@ -1,6 +1,7 @@
 #include "net/websocket_session.hpp"
 
 #include <boost/asio/post.hpp>
+#include <utility>
 
 namespace korvane::server::net {
 
@@ -40,22 +41,29 @@ void WebsocketSession::on_read(beast::error_code error, std::size_t) {
   do_read();
 }
 
-void WebsocketSession::send(std::string text) {
-  asio::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-    if (self->closing_ || self->finished_) return;
+void WebsocketSession::send(std::string text) { send(std::move(text), nullptr); }
+
+void WebsocketSession::send(std::string text, std::function<void()> written) {
+  asio::post(socket_.get_executor(), [self = shared_from_this(), frame = Frame{std::move(text),
+                                                                              std::move(written)}]() mutable {
+    if (self->closing_ || self->finished_) {
+      if (frame.written) frame.written();
+      return;
+    }
     if (self->queue_.size() >= websocket_queue_limit) {
       // The peer does not keep up: drop it instead of buffering without bound.
+      if (frame.written) frame.written();
       self->close();
       return;
     }
-    self->queue_.push_back(std::move(text));
+    self->queue_.push_back(std::move(frame));
     if (self->queue_.size() == 1) self->do_write();
   });
 }
 
 void WebsocketSession::do_write() {
   socket_.text(true);
-  socket_.async_write(asio::buffer(queue_.front()),
+  socket_.async_write(asio::buffer(queue_.front().text),
                       beast::bind_front_handler(&WebsocketSession::on_write, shared_from_this()));
 }
 
@@ -64,7 +72,9 @@ void WebsocketSession::on_write(beast::error_code error, std::size_t) {
     log_network_error(error, "websocket write");
     return finish();
   }
+  auto written = std::move(queue_.front().written);
   queue_.pop_front();
+  if (written) written();
   if (!queue_.empty()) {
     do_write();
   } else if (closing_) {
@@ -85,6 +95,11 @@ void WebsocketSession::close() {
 }
 
 void WebsocketSession::finish() {
+  // Frames that may never go out count as done for whoever waits on them. They stay queued:
+  // a write in progress still points into the first.
+  for (auto& frame : queue_) {
+    if (auto written = std::exchange(frame.written, nullptr)) written();
+  }
   if (handler_) {
     handler_->on_close();
     handler_.reset();

@@ -2,6 +2,7 @@
 
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<
   void run(http::request<http::string_body> request, const ChannelFactory& factory);
 
   void send(std::string text) override;
+  void send(std::string text, std::function<void()> written) override;
   void close() override;
 
  private:
@@ -30,10 +32,15 @@ class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<
   void on_write(beast::error_code error, std::size_t bytes);
   void finish();
 
+  struct Frame {
+    std::string text;
+    std::function<void()> written;  // may be empty
+  };
+
   beast::websocket::stream<beast::tcp_stream> socket_;
   beast::flat_buffer buffer_;
   std::unique_ptr<ChannelHandler> handler_;
-  std::deque<std::string> queue_;
+  std::deque<Frame> queue_;
   bool closing_ = false;
   bool finished_ = false;
 };

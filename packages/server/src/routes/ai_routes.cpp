@@ -1,11 +1,29 @@
 #include <array>
 #include <chrono>
 
+#include "ai/ai_service.hpp"
+#include "ai/automation_action.hpp"
+#include "ai/chat_assistant.hpp"
+#include "ai/model_catalog.hpp"
+#include "ai/usage_report.hpp"
+#include "config/server_config.hpp"
 #include "core/json_fields.hpp"
 #include "jobs/job_match.hpp"
 #include "routes/routes.hpp"
+#include "storage/database.hpp"
 
 namespace korvane::server {
+namespace {
+
+using nlohmann::json;
+
+RouteDoc ai_doc(std::string summary, std::string operation_id, std::string description,
+                std::optional<json> body_example = std::nullopt) {
+  return documented("AI", std::move(summary), std::move(operation_id), std::move(description),
+                    std::move(body_example));
+}
+
+}  // namespace
 
 void add_ai_routes(Router& router, AppContext& app) {
   Database& database = app.database;
@@ -47,6 +65,92 @@ void add_ai_routes(Router& router, AppContext& app) {
          auto resume_id = fields.required_text("resumeId", 200);
          if (!resume_id) return fail(resume_id.error());
          return json_answer(match_jobs(database, ai, *resume_id, std::chrono::system_clock::now()));
+       }});
+
+  ChatAssistant assistant(database, app.settings, ai);
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/ai/chat",
+       .doc = ai_doc(
+           "Chat with the assistant", "aiChat",
+           "Sends one message to the provider routed for chat, with the conversation so far and "
+           "what the user is looking at (`context`), and stores the exchange. A new or unusable "
+           "sessionId starts a conversation; the answer names the one used. 400 for a blank "
+           "message or one over 8000 characters; 503 with the reason when the provider fails "
+           "(nothing is stored then).",
+           json{{"message", "How should I approach this role?"},
+                {"sessionId", "4b0d3c1e-8d7f-4a53-9a9b-0f1d2e3c4b5a"},
+                {"context",
+                 {{"source", "chat-page"},
+                  {"domain", "job_search"},
+                  {"route", {{"path", "/jobs/job-1"}}},
+                  {"entity", {{"type", "job"}, {"id", "job-1"}}}}}}),
+       .handler = [assistant](const RequestContext& context) -> Result<HttpResponse> {
+         auto body = context.object_body();
+         if (!body) return fail(body.error());
+         auto turn = read_http_chat_turn(*body);
+         if (!turn) return fail(turn.error());
+         auto exchange = assistant.reply(*turn);
+         if (!exchange) return fail(exchange.error());
+         return json_response(chat_answer(*exchange));
+       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/ai/chat/sessions",
+              .doc = ai_doc("List conversations", "aiChatSessions",
+                            "The stored conversations, most recently active first."),
+              .handler = [&database](const RequestContext&) -> Result<HttpResponse> {
+                auto sessions = database.read(list_conversations);
+                if (!sessions) return fail(sessions.error());
+                return json_response({{"sessions", std::move(*sessions)}});
+              }});
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/ai/chat/sessions/{id}",
+       .doc = ai_doc("Read a conversation", "aiChatSession",
+                     "One conversation with its messages in order; 404 when there is none."),
+       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+         auto conversation = database.read([&](Connection& connection) {
+           return load_conversation(connection, context.param("id"));
+         });
+         if (!conversation) return fail(conversation.error());
+         if (!*conversation) return fail(Status::not_found("Conversation not found"));
+         return json_response(**conversation);
+       }});
+
+  const std::chrono::milliseconds check_timeout(app.config.provider_timeout_ms);
+  router.add(
+      {.method = Method::get,
+       .pattern = "/api/ai/models",
+       .doc = ai_doc("List AI models", "aiModels",
+                     "Asks every provider for its live model list, all at once, with the "
+                     "catalogue's hints beside it. A provider that does not answer is marked "
+                     "down with the reason; one without a credential is unconfigured."),
+       .handler = [&settings = app.settings, &fetcher = app.fetcher,
+                   check_timeout](const RequestContext&) {
+         return json_answer(list_provider_models(settings, fetcher, check_timeout));
+       }});
+  router.add({.method = Method::get,
+              .pattern = "/api/ai/usage",
+              .doc = ai_doc("Read AI usage", "aiUsage",
+                            "Messages and conversations, and the provider calls with their "
+                            "tokens and latency in total and by provider, model and purpose."),
+              .handler = [&database](const RequestContext&) {
+                return json_answer(database.read(usage_report));
+              }});
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/ai/automation-action",
+       .doc = ai_doc("Start an action the assistant proposed", "aiAutomationAction",
+                     "Starts the automated job application of a chat reply's job_apply marker. "
+                     "The resume (and job or cover letter when named) must exist; 409 when too "
+                     "many runs are active.",
+                     json{{"action", "job_apply"},
+                          {"jobUrl", "https://boards.example/jobs/123"},
+                          {"resumeId", "resume-1"}}),
+       .handler = [&database, &runs = app.runs](const RequestContext& context) -> Result<HttpResponse> {
+         auto body = context.object_body();
+         if (!body) return fail(body.error());
+         return json_answer(start_automation_action(database, runs, *body));
        }});
 }
 

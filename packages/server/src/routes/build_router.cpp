@@ -16,6 +16,7 @@ Router build_router(AppContext& app) {
   add_gamification_routes(router, app);
   add_ai_routes(router, app);
   add_interview_routes(router, app);
+  add_speech_routes(router, app);
   add_docs_routes(router, app);
   return router;
 }

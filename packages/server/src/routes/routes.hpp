@@ -19,6 +19,7 @@ void add_studios_routes(Router& router, AppContext& app);
 void add_gamification_routes(Router& router, AppContext& app);
 void add_ai_routes(Router& router, AppContext& app);
 void add_interview_routes(Router& router, AppContext& app);
+void add_speech_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 

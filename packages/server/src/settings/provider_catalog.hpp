@@ -56,13 +56,19 @@ inline std::string_view cloud_api_base(std::string_view provider) {
   return "https://router.huggingface.co/v1";
 }
 
+// The catalogue's model hints of each provider: models it is known to offer.
+inline std::array<std::string_view, 3> model_hints(std::string_view provider) {
+  if (provider == "local") return {"llama3.2", "granite-code", "mistral"};
+  if (provider == "gemini") return {"gemini-2.0-flash-exp", "gemini-1.5-pro", "gemini-1.5-flash"};
+  if (provider == "claude") return {"claude-opus-5", "claude-sonnet-5", "claude-haiku-4-5-20251001"};
+  if (provider == "openai") return {"gpt-4o", "gpt-4o-mini", "gpt-4-turbo"};
+  return {"Qwen/Qwen2.5-7B-Instruct", "mistralai/Mistral-7B-Instruct-v0.3",
+          "HuggingFaceTB/SmolLM3-3B"};
+}
+
 // The first model hint of each provider: the model used when nothing else names one.
 inline std::string_view default_model(std::string_view provider) {
-  if (provider == "local") return "llama3.2";
-  if (provider == "gemini") return "gemini-2.0-flash-exp";
-  if (provider == "claude") return "claude-opus-5";
-  if (provider == "openai") return "gpt-4o";
-  return "Qwen/Qwen2.5-7B-Instruct";
+  return model_hints(provider).front();
 }
 
 inline constexpr std::string_view anthropic_version = "2023-06-01";

@@ -23,6 +23,11 @@ class RecordedFetcher : public HttpFetcher {
     ADD_FAILURE() << "the provider check only reads model lists";
     return outcome_;
   }
+  FetchResult post(const std::string&, const FetchHeaders&, const std::string&,
+                   const std::string&, std::chrono::milliseconds, std::size_t) override {
+    ADD_FAILURE() << "the provider check only reads model lists";
+    return outcome_;
+  }
   std::string url_;
   std::vector<std::pair<std::string, std::string>> headers_;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/http_url.hpp"
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
 #include "jobs/job_provider_settings.hpp"
@@ -254,39 +255,8 @@ Result<std::optional<std::string>> normalize_local_endpoint(std::string_view tex
   const auto refused = fail(Status::invalid(
       "localModelEndpoint must be an http or https URL on this computer (localhost, 127.0.0.1 "
       "or ::1)"));
-  std::string lowered = endpoint;
-  std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::size_t scheme_end = lowered.starts_with("http://")    ? 7
-                                 : lowered.starts_with("https://") ? 8
-                                                                   : 0;
-  if (scheme_end == 0) return refused;
-  const auto authority_end = lowered.find_first_of("/?#", scheme_end);
-  const std::string_view authority = std::string_view(lowered).substr(
-      scheme_end,
-      authority_end == std::string::npos ? std::string::npos : authority_end - scheme_end);
-  std::string_view host = authority;
-  std::string_view port;
-  if (authority.starts_with("[")) {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return refused;
-    host = authority.substr(1, close - 1);
-    const auto rest = authority.substr(close + 1);
-    if (!rest.empty()) {
-      if (!rest.starts_with(":")) return refused;
-      port = rest.substr(1);
-    }
-  } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-    if (port.empty()) return refused;
-  }
-  if (host != "localhost" && host != "127.0.0.1" && host != "::1") return refused;
-  if (!port.empty()) {
-    const bool digits =
-        port.size() <= 5 && std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
-    const int number = digits ? std::stoi(std::string(port)) : 0;
-    if (number < 1 || number > 65535) return refused;
-  }
+  const auto url = parse_http_url(endpoint);
+  if (!url || url->has_userinfo || !is_loopback_host(url->host)) return refused;
   return endpoint;
 }
 

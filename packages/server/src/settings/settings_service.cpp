@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/json_probe.hpp"
 #include "core/clock.hpp"
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
@@ -161,6 +162,7 @@ Result<json> SettingsService::test_provider(const json& body) {
   }
 
   const auto result = check_provider(request, fetcher_, provider_timeout_);
+  const auto probe = probe_model(request, result);
   auto recorded = database_.write([&](Connection& connection) -> Outcome {
     auto stored = load_document(connection, DocumentTable::settings);
     if (!stored) return fail(stored.error());
@@ -168,13 +170,40 @@ Result<json> SettingsService::test_provider(const json& body) {
     if (!data.contains("providerDiagnostics") || !data["providerDiagnostics"].is_object()) {
       data["providerDiagnostics"] = json::object();
     }
-    data["providerDiagnostics"][result.provider] = result.diagnostic(now_iso8601());
+    auto diagnostic = result.diagnostic(now_iso8601());
+    if (probe) diagnostic["jsonProbe"] = probe->to_json();
+    data["providerDiagnostics"][result.provider] = std::move(diagnostic);
     auto saved = save_document(connection, DocumentTable::settings, data);
     if (!saved) return fail(saved.error());
     return {};
   });
   if (!recorded) return fail(recorded.error());
-  return result.answer();
+  auto answer = result.answer();
+  if (probe) answer["jsonProbe"] = probe->to_json();
+  return answer;
+}
+
+std::optional<JsonProbeResult> SettingsService::probe_model(const ProviderCheckRequest& request,
+                                                            const ProviderCheckResult& result) {
+  if (!result.valid) return std::nullopt;
+  // A cloud list holds models that do not chat (embeddings, speech): only a named model or the
+  // provider's usual chat model is tried.
+  std::string model = request.model.value_or("");
+  if (model.empty() && request.provider == "local") model = result.selected_model.value_or("");
+  if (model.empty() && std::ranges::find(result.available_models, default_model(request.provider)) !=
+                           result.available_models.end()) {
+    model = default_model(request.provider);
+  }
+  if (model.empty()) return std::nullopt;
+  ProviderAccess access{request.provider, {}, request.credential, model};
+  if (request.provider == "local") {
+    auto endpoint = normalize_local_endpoint(request.credential);
+    access.base_url = endpoint && *endpoint ? **endpoint : std::string(default_local_endpoint);
+    access.credential.clear();
+  } else {
+    access.base_url = cloud_api_base(request.provider);
+  }
+  return probe_json_replies(access, fetcher_);
 }
 
 Result<bool> ai_provider_configured(Connection& connection) {

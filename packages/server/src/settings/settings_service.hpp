@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "ai/json_probe.hpp"
 #include "core/crypto.hpp"
 #include "core/http_client.hpp"
 #include "core/status.hpp"
+#include "settings/provider_check.hpp"
 #include "settings/settings_patch.hpp"
 
 namespace korvane::server {
@@ -38,7 +40,8 @@ class SettingsService {
   Result<nlohmann::json> update_job_taxonomy(const nlohmann::json& body);
 
   // POST /api/settings/test-api-key: { provider, key, model }. A blank cloud key falls back
-  // to the stored one. The outcome is also kept under providerDiagnostics.
+  // to the stored one. A provider that answers is also asked one question that must be
+  // answered with JSON only (jsonProbe). The outcome is also kept under providerDiagnostics.
   Result<nlohmann::json> test_provider(const nlohmann::json& body);
 
   // A stored credential in clear, for talking to its provider; nothing when none is stored.
@@ -48,6 +51,11 @@ class SettingsService {
   Result<nlohmann::json> stored_members();
 
  private:
+  // The JSON-only probe of a provider that answered the check, with the model it would use;
+  // nothing when no chat model is known.
+  std::optional<JsonProbeResult> probe_model(const ProviderCheckRequest& request,
+                                             const ProviderCheckResult& result);
+
   Database& database_;
   SecretBox secrets_;
   HttpFetcher& fetcher_;

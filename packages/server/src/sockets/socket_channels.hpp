@@ -16,6 +16,12 @@ class SocketPeer {
  public:
   virtual ~SocketPeer() = default;
   virtual void send(std::string text) = 0;
+  // Like send(); `written` runs once the frame has gone out or never can (the socket closed),
+  // so a producer can keep a bounded number of frames in flight instead of filling the queue.
+  virtual void send(std::string text, std::function<void()> written) {
+    send(std::move(text));
+    if (written) written();
+  }
   virtual void close() = 0;
 };
 

@@ -24,9 +24,23 @@ class FakeProvider {
   // "METHOD target HTTP/1.1" of every request.
   std::vector<std::string> request_lines() const;
   std::vector<FixtureRequest> requests() const { return server_.requests(); }
+  // Streamed answers whose client hung up before the end.
+  int abandoned_streams() const { return server_.abandoned_streams(); }
 
  private:
   FixtureHttpServer server_;
 };
+
+// A streamed chat reply as each provider family sends it: one server-sent event per piece of
+// text, with the family's opening and closing events; `finish` false leaves the closing
+// events out, as a provider that stops mid-reply.
+std::vector<std::string> openai_stream(const std::vector<std::string>& texts, bool finish = true);
+std::vector<std::string> anthropic_stream(const std::vector<std::string>& texts,
+                                          bool finish = true);
+std::vector<std::string> gemini_stream(const std::vector<std::string>& texts, bool finish = true);
+
+// A fixture answer that streams those events as text/event-stream.
+FixtureAnswer event_stream(std::vector<std::string> events,
+                           std::chrono::milliseconds piece_delay = std::chrono::milliseconds(0));
 
 }  // namespace korvane::server::testing

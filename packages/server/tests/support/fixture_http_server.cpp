@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 
 namespace korvane::server::testing {
 namespace {
@@ -65,6 +66,42 @@ std::vector<FixtureRequest> FixtureHttpServer::requests() const {
   return requests_;
 }
 
+int FixtureHttpServer::abandoned_streams() const {
+  std::scoped_lock lock(mutex_);
+  return abandoned_streams_;
+}
+
+bool FixtureHttpServer::pause(int client, std::chrono::milliseconds duration) {
+  const auto until = std::chrono::steady_clock::now() + duration;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd watched[2] = {{stop_pipe_[0], POLLIN, 0}, {client, POLLIN, 0}};
+    if (::poll(watched, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (watched[0].revents & POLLIN) return false;
+    // The request was read whole, so anything readable now is the client hanging up.
+    char probe;
+    if (::recv(client, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return false;
+  }
+}
+
+bool FixtureHttpServer::stream(int client, const FixtureAnswer& answer) {
+  const std::string head = "HTTP/1.1 " + std::to_string(answer.status) +
+                           " Fixture\r\nContent-Type: " + answer.content_type +
+                           "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) < 0) return false;
+  for (const auto& piece : answer.pieces) {
+    if (!pause(client, answer.piece_delay)) return false;
+    char size[32];
+    const int length = std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    const std::string chunk = std::string(size, static_cast<std::size_t>(length)) + piece + "\r\n";
+    if (::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) return false;
+  }
+  if (!answer.cut) (void)::send(client, "0\r\n\r\n", 5, MSG_NOSIGNAL);
+  return true;
+}
+
 void FixtureHttpServer::accept_loop() {
   while (true) {
     pollfd descriptors[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -108,9 +145,16 @@ void FixtureHttpServer::serve(int client) {
     requests_.push_back(request);
   }
   const FixtureAnswer answer = handler_(request);
-  // A delay that the stop signal cuts short, so tests never wait for it.
-  pollfd stop{stop_pipe_[0], POLLIN, 0};
-  if (answer.delay.count() > 0 && ::poll(&stop, 1, static_cast<int>(answer.delay.count())) > 0) {
+  // A delay that the stop signal (or the client leaving) cuts short, so tests never wait for it.
+  if (!pause(client, answer.delay)) {
+    ::close(client);
+    return;
+  }
+  if (!answer.pieces.empty()) {
+    if (!stream(client, answer)) {
+      std::scoped_lock lock(mutex_);
+      ++abandoned_streams_;
+    }
     ::close(client);
     return;
   }

@@ -23,6 +23,12 @@ struct FixtureAnswer {
   std::string body;
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};  // before answering, to trip a caller's time-out
+  // A streamed answer instead of `body`: chunked transfer encoding, one piece after another
+  // with `piece_delay` before each; `cut` drops the connection before the end, as a provider
+  // that dies mid-answer.
+  std::vector<std::string> pieces;
+  std::chrono::milliseconds piece_delay{0};
+  bool cut = false;
 };
 
 // An HTTP/1.1 service on a free loopback port that answers each request with what the
@@ -40,10 +46,16 @@ class FixtureHttpServer {
   // http://127.0.0.1:<port><path>
   std::string url(const std::string& path = "") const;
   std::vector<FixtureRequest> requests() const;
+  // Streamed answers whose client hung up before the last piece.
+  int abandoned_streams() const;
 
  private:
   void accept_loop();
   void serve(int client);
+  // Sends a streamed answer; false when the client went away first.
+  bool stream(int client, const FixtureAnswer& answer);
+  // Waits, cut short by the stop signal or by the client hanging up; false when either came.
+  bool pause(int client, std::chrono::milliseconds duration);
 
   Handler handler_;
   int listen_fd_ = -1;
@@ -51,6 +63,7 @@ class FixtureHttpServer {
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::vector<FixtureRequest> requests_;
+  int abandoned_streams_ = 0;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };

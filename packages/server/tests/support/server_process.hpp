@@ -34,6 +34,7 @@ class ServerProcess {
   std::optional<int> exit_status() const { return exit_status_; }
 
   std::uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string url(const std::string& path) const;
   std::string standard_error() const;
   const std::filesystem::path& data_dir() const { return data_dir_; }
