@@ -12,7 +12,7 @@ import { callApi, pageApiKey } from './support/workspace-api.mjs'
 const SHOTS = resolve(import.meta.dirname, '../../test-results/interview-practice')
 
 /** A local model playing interviewer: numbered questions, and every answer scored 84. */
-function interviewerReply(body) {
+function interviewerReply(_lastUserMessage, body) {
   const system = body.messages?.[0]?.content ?? ''
   const prompt = body.messages?.[1]?.content ?? ''
   if (system.includes('preparing a practice interview')) {
@@ -61,7 +61,7 @@ describe('interview practice: set-up, session and history against the real serve
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true })
-    stack = await startStack({ modelReply: interviewerReply })
+    stack = await startStack({ model: { reply: interviewerReply } })
     browser = await launchBrowser()
     page = await (await browser.newContext({ viewport: { width: 1280, height: 900 } })).newPage()
     await runSetupFlow(page, { appUrl: stack.appUrl, setupToken: await stack.server.readSetupToken(), localEndpoint: stack.model.endpoint })

@@ -140,7 +140,7 @@ TEST_F(ChatTest, TheJobApplyMarkerSurvivesOnlyWhenItNamesThisWorkspacesRecords) 
        true},
       {R"({"action":"job_apply","jobUrl":"https://jobs.example/riot/1","resumeId":"resume-404"})",
        false},
-      {R"({"action":"job_apply","jobUrl":"javascript:alert(1)","resumeId":"resume-1"})", false},
+      {R"m({"action":"job_apply","jobUrl":"javascript:alert(1)","resumeId":"resume-1"})m", false},
       {R"({"action":"job_apply","jobUrl":"https://jobs.example/riot/1","resumeId":"resume-1","jobId":"job-404"})",
        false},
   };

@@ -1,15 +1,28 @@
 import { createServer } from 'node:http'
 import { freePort } from './free-port.mjs'
 
+function readBody(request) {
+  return new Promise((resolveBody) => {
+    const parts = []
+    request.on('data', (part) => parts.push(part))
+    request.on('end', () => resolveBody(Buffer.concat(parts).toString('utf8')))
+  })
+}
+
+/** Splits a reply into the pieces a streaming model sends (a few words each). */
+function pieces(text) {
+  return text.match(/\S+\s*|\s+/g) ?? [text]
+}
+
 /**
  * A loopback stand-in for a local OpenAI-compatible model server (Ollama's /v1):
- * it lists its models and answers chat completions with a fixed reply, or with what
- * `reply` makes of the parsed request body.
+ * it lists its models and answers chat completions — streamed as server-sent
+ * events when asked — with what `reply` makes of the last user message.
  */
 export async function startFakeOpenAi({ models = ['llama3.2'], reply = () => 'Ready.' } = {}) {
   const port = await freePort()
   const requests = []
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
     requests.push(`${request.method} ${request.url}`)
     const send = (status, body) => {
       response.writeHead(status, { 'content-type': 'application/json' })
@@ -19,22 +32,24 @@ export async function startFakeOpenAi({ models = ['llama3.2'], reply = () => 'Re
       return send(200, { object: 'list', data: models.map((id) => ({ id, object: 'model', owned_by: 'local' })) })
     }
     if (request.method === 'POST' && request.url === '/v1/chat/completions') {
-      const chunks = []
-      request.on('data', (chunk) => chunks.push(chunk))
-      request.on('end', () => {
-        let body = {}
-        try {
-          body = JSON.parse(Buffer.concat(chunks).toString('utf8'))
-        } catch {
-          // A request without a JSON body still gets the fixed reply.
-        }
-        send(200, {
+      const body = JSON.parse((await readBody(request)) || '{}')
+      const last = [...(body.messages ?? [])].reverse().find((message) => message.role === 'user')
+      const text = reply(last?.content ?? '', body)
+      if (!body.stream) {
+        return send(200, {
           id: 'chatcmpl-e2e',
           object: 'chat.completion',
           model: models[0],
-          choices: [{ index: 0, message: { role: 'assistant', content: reply(body) }, finish_reason: 'stop' }],
+          choices: [{ index: 0, message: { role: 'assistant', content: text }, finish_reason: 'stop' }],
+          usage: { prompt_tokens: 12, completion_tokens: 4 },
         })
-      })
+      }
+      response.writeHead(200, { 'content-type': 'text/event-stream' })
+      const event = (data) => response.write(`data: ${JSON.stringify(data)}\n\n`)
+      for (const piece of pieces(text)) event({ model: models[0], choices: [{ index: 0, delta: { content: piece } }] })
+      event({ model: models[0], choices: [{ index: 0, delta: {}, finish_reason: 'stop' }] })
+      event({ model: models[0], choices: [], usage: { prompt_tokens: 12, completion_tokens: 4 } })
+      response.end('data: [DONE]\n\n')
       return
     }
     send(404, { error: { message: 'not found' } })

@@ -8,10 +8,10 @@ import { startStaticClient } from './static-client.mjs'
  * the built client served on its own origin (allowed by the server) and a fake
  * local model server.
  */
-export async function startStack({ serverEnv = {}, modelReply } = {}) {
+export async function startStack({ serverEnv = {}, model: modelOptions = {} } = {}) {
   const clientPort = await freePort()
   const clientOrigin = `http://127.0.0.1:${clientPort}`
-  const model = await startFakeOpenAi(modelReply ? { reply: modelReply } : {})
+  const model = await startFakeOpenAi(modelOptions)
   const server = await startServer({ corsOrigins: [clientOrigin], env: serverEnv })
   const client = await startStaticClient({ apiBase: server.baseUrl, port: clientPort })
   return {
