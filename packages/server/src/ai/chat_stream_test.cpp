@@ -168,32 +168,37 @@ TEST(ChatStreamTest, AFirstTokenAllowanceLetsASlowStartingModelAnswer) {
 }
 
 TEST(ChatStreamTest, MalformedOrBrokenStreamsFail) {
-  static const struct {
-    const char* name;
-    std::vector<std::string> events;
-    bool cut;
-    const char* expected;
-  } cases[] = {
-      {"not json", {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n", "data: {oops\n\n"},
-       false, "malformed stream"},
-      {"not an object", {"data: [1,2]\n\n"}, false, "malformed stream"},
-      {"no choices", {"data: {\"id\":\"x\"}\n\n"}, false, "malformed stream"},
-      {"ends without finishing", testing::openai_stream({"half"}, false), false,
-       "stopped in the middle"},
-      {"connection dropped", testing::openai_stream({"half"}, false), true,
-       "stopped in the middle"},
-      {"finished without text", testing::openai_stream({}, true), false, "empty reply"},
-  };
-  for (const auto& c : cases) {
-    FakeProvider fake([&](const FixtureRequest&) {
-      auto answer = testing::event_stream(c.events);
-      answer.cut = c.cut;
-      return answer;
-    });
-    auto streamed = stream_from(access_to(families[0], fake));
-    ASSERT_FALSE(streamed.reply) << c.name;
-    EXPECT_NE(streamed.reply.error().message().find(c.expected), std::string::npos)
-        << c.name << ": " << streamed.reply.error().message();
+  for (const auto& family : families) {
+    auto started = family.stream({"a"}, false);
+    const auto with = [&](std::string event) {
+      auto events = started;
+      events.push_back(std::move(event));
+      return events;
+    };
+    const struct {
+      const char* name;
+      std::vector<std::string> events;
+      bool cut;
+      const char* expected;
+    } cases[] = {
+        {"not json", with("data: {oops\n\n"), false, "malformed stream"},
+        {"not an object", with("data: [1,2]\n\n"), false, "malformed stream"},
+        {"not the family's shape", with("data: {\"id\":\"x\"}\n\n"), false, "malformed stream"},
+        {"ends without finishing", family.stream({"half"}, false), false, "stopped in the middle"},
+        {"connection dropped", family.stream({"half"}, false), true, "stopped in the middle"},
+        {"finished without text", family.stream({}, true), false, "empty reply"},
+    };
+    for (const auto& c : cases) {
+      FakeProvider fake([&](const FixtureRequest&) {
+        auto answer = testing::event_stream(c.events);
+        answer.cut = c.cut;
+        return answer;
+      });
+      auto streamed = stream_from(access_to(family, fake));
+      ASSERT_FALSE(streamed.reply) << family.provider << ", " << c.name;
+      EXPECT_NE(streamed.reply.error().message().find(c.expected), std::string::npos)
+          << family.provider << ", " << c.name << ": " << streamed.reply.error().message();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "config/server_config.hpp"
 #include "core/json_fields.hpp"
 #include "jobs/job_match.hpp"
+#include "routes/ai_schemas.hpp"
 #include "routes/routes.hpp"
 #include "storage/database.hpp"
 
@@ -17,10 +18,8 @@ namespace {
 
 using nlohmann::json;
 
-RouteDoc ai_doc(std::string summary, std::string operation_id, std::string description,
-                std::optional<json> body_example = std::nullopt) {
-  return documented("AI", std::move(summary), std::move(operation_id), std::move(description),
-                    std::move(body_example));
+RouteDoc ai_doc(std::string summary, std::string operation_id, std::string description) {
+  return documented("AI", std::move(summary), std::move(operation_id), std::move(description));
 }
 
 }  // namespace
@@ -28,6 +27,7 @@ RouteDoc ai_doc(std::string summary, std::string operation_id, std::string descr
 void add_ai_routes(Router& router, AppContext& app) {
   Database& database = app.database;
   AiService& ai = app.ai;
+  add_ai_schemas(router);
   router.add(
       {.method = Method::post,
        .pattern = "/api/ai/match-jobs",
@@ -77,14 +77,24 @@ void add_ai_routes(Router& router, AppContext& app) {
            "what the user is looking at (`context`), and stores the exchange. A new or unusable "
            "sessionId starts a conversation; the answer names the one used. 400 for a blank "
            "message or one over 8000 characters; 503 with the reason when the provider fails "
-           "(nothing is stored then).",
-           json{{"message", "How should I approach this role?"},
-                {"sessionId", "4b0d3c1e-8d7f-4a53-9a9b-0f1d2e3c4b5a"},
-                {"context",
-                 {{"source", "chat-page"},
-                  {"domain", "job_search"},
-                  {"route", {{"path", "/jobs/job-1"}}},
-                  {"entity", {{"type", "job"}, {"id", "job-1"}}}}}}),
+           "(nothing is stored then).")
+                  .accepts(schema::object(
+                               {{"message", schema::text(1, max_chat_message_chars)},
+                                {"sessionId", schema::text(0, 1000)},
+                                {"context", schema::any_object("What the user is looking at: "
+                                                               "source, domain, route, state, "
+                                                               "entity")}},
+                               {"message"}),
+                           json{{"message", "How should I approach this role?"},
+                                {"sessionId", "4b0d3c1e-8d7f-4a53-9a9b-0f1d2e3c4b5a"},
+                                {"context",
+                                 {{"source", "chat-page"},
+                                  {"domain", "job_search"},
+                                  {"route", {{"path", "/jobs/job-1"}}},
+                                  {"entity", {{"type", "job"}, {"id", "job-1"}}}}}})
+                  .answers(schema::ref("ChatReply"))
+                  .fails(503, "The chat provider is not configured, cannot be reached or gave "
+                              "no usable reply"),
        .handler = [assistant](const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());
@@ -97,7 +107,10 @@ void add_ai_routes(Router& router, AppContext& app) {
   router.add({.method = Method::get,
               .pattern = "/api/ai/chat/sessions",
               .doc = ai_doc("List conversations", "aiChatSessions",
-                            "The stored conversations, most recently active first."),
+                            "The stored conversations, most recently active first.")
+                         .answers(schema::object(
+                             {{"sessions", schema::list(schema::ref("ChatConversationSummary"))}},
+                             {"sessions"})),
               .handler = [&database](const RequestContext&) -> Result<HttpResponse> {
                 auto sessions = database.read(list_conversations);
                 if (!sessions) return fail(sessions.error());
@@ -107,7 +120,9 @@ void add_ai_routes(Router& router, AppContext& app) {
       {.method = Method::get,
        .pattern = "/api/ai/chat/sessions/{id}",
        .doc = ai_doc("Read a conversation", "aiChatSession",
-                     "One conversation with its messages in order; 404 when there is none."),
+                     "One conversation with its messages in order; 404 when there is none.")
+                  .answers(schema::ref("ChatConversation"))
+                  .fails(404, "No conversation has this id"),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
          auto conversation = database.read([&](Connection& connection) {
            return load_conversation(connection, context.param("id"));
@@ -124,7 +139,8 @@ void add_ai_routes(Router& router, AppContext& app) {
        .doc = ai_doc("List AI models", "aiModels",
                      "Asks every provider for its live model list, all at once, with the "
                      "catalogue's hints beside it. A provider that does not answer is marked "
-                     "down with the reason; one without a credential is unconfigured."),
+                     "down with the reason; one without a credential is unconfigured.")
+                  .answers(schema::ref("ProviderModels")),
        .handler = [&settings = app.settings, &fetcher = app.fetcher,
                    check_timeout](const RequestContext&) {
          return json_answer(list_provider_models(settings, fetcher, check_timeout));
@@ -133,7 +149,8 @@ void add_ai_routes(Router& router, AppContext& app) {
               .pattern = "/api/ai/usage",
               .doc = ai_doc("Read AI usage", "aiUsage",
                             "Messages and conversations, and the provider calls with their "
-                            "tokens and latency in total and by provider, model and purpose."),
+                            "tokens and latency in total and by provider, model and purpose.")
+                         .answers(schema::ref("AiUsage")),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(usage_report));
               }});
@@ -143,10 +160,22 @@ void add_ai_routes(Router& router, AppContext& app) {
        .doc = ai_doc("Start an action the assistant proposed", "aiAutomationAction",
                      "Starts the automated job application of a chat reply's job_apply marker. "
                      "The resume (and job or cover letter when named) must exist; 409 when too "
-                     "many runs are active.",
-                     json{{"action", "job_apply"},
-                          {"jobUrl", "https://boards.example/jobs/123"},
-                          {"resumeId", "resume-1"}}),
+                     "many runs are active.")
+                  .accepts(schema::closed(schema::object({{"action", schema::one_of({"job_apply"})},
+                                                          {"jobUrl", schema::text(1, 2000)},
+                                                          {"resumeId", schema::text(1, 200)},
+                                                          {"coverLetterId", schema::text(0, 200)},
+                                                          {"jobId", schema::text(0, 200)}},
+                                                         {"action", "jobUrl", "resumeId"})),
+                           json{{"action", "job_apply"},
+                                {"jobUrl", "https://boards.example/jobs/123"},
+                                {"resumeId", "resume-1"}})
+                  .answers(schema::object({{"runId", schema::text()},
+                                           {"status", schema::text()},
+                                           {"run", schema::any_object("The automation run")}},
+                                          {"runId", "status", "run"}))
+                  .fails(404, "The resume, job or cover letter named does not exist")
+                  .fails(409, "Too many automation runs are active"),
        .handler = [&database, &runs = app.runs](const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());

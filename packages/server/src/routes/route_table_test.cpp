@@ -11,6 +11,7 @@
 #include "routes/routes.hpp"
 #include "settings/settings_service.hpp"
 #include "sockets/run_event_hub.hpp"
+#include "speech/speech_service.hpp"
 #include "storage/test_database.hpp"
 
 namespace korvane::server {
@@ -24,10 +25,11 @@ struct ServerServices {
   CurlFetcher fetcher;
   SettingsService settings{*database, *SecretBox::open_key_file(database.folder() / "secret.key"),
                            fetcher, std::chrono::seconds(1)};
-  AiService ai{*database, settings, fetcher, std::chrono::seconds(1)};
+  AiService ai{*database, settings, fetcher};
+  SpeechService speech{settings, fetcher, nullptr};
   RunEventHub run_events;
   RunSupervisor runs{*database, run_events, RunnerSettings{.program = "/nonexistent"}};
-  AppContext app{config, *database, *auth, settings, runs, fetcher, ai,
+  AppContext app{config, *database, *auth, settings, runs, fetcher, ai, speech,
                  std::chrono::system_clock::now()};
 };
 

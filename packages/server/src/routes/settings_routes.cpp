@@ -86,7 +86,9 @@ void add_settings_routes(Router& router, AppContext& app) {
               .doc = settings_doc("Test an AI provider", "testApiKey",
                                   "Asks the provider for its model list and records the outcome "
                                   "under providerDiagnostics. For local the key is the endpoint; "
-                                  "a blank cloud key tests the stored one.")
+                                  "a blank cloud key tests the stored one. When the provider answers, "
+                                  "jsonProbe tells whether its chat model keeps to a JSON-only "
+                                  "instruction, which structured features rely on.")
                          .accepts(schema::object({{"provider", schema::one_of({"local", "gemini",
                                                                                "claude", "openai",
                                                                                "huggingface"})},
@@ -102,7 +104,15 @@ void add_settings_routes(Router& router, AppContext& app) {
                               {"diagnosticCode", schema::text()},
                               {"message", schema::text()},
                               {"availableModels", schema::list(schema::text())},
-                              {"selectedModel", schema::text()}},
+                              {"selectedModel", schema::text()},
+                              {"jsonProbe",
+                               schema::object(
+                                   {{"outcome", schema::one_of({"passed", "wrapped", "failed",
+                                                                "no-reply"})},
+                                    {"passed", schema::boolean()},
+                                    {"model", schema::text()},
+                                    {"message", schema::text()}},
+                                   {"outcome", "passed", "model", "message"})}},
                              {"valid", "provider"})),
               .handler = with_body(settings, &SettingsService::test_provider)});
 }
