@@ -10,7 +10,8 @@ namespace korvane::server {
 namespace {
 
 constexpr std::string_view allowed_methods = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
-constexpr std::string_view allowed_headers = "Authorization, Content-Type, Accept";
+constexpr std::string_view allowed_headers =
+    "Authorization, Content-Type, Accept, If-None-Match";
 
 std::string join_methods(const std::vector<Method>& methods) {
   std::string out;
@@ -44,8 +45,9 @@ HttpResponse Api::handle(const HttpRequest& request) const {
           ? preflight(request)
           : dispatch(request);
   add_cors_headers(request, response);
-  // Answers can carry keys and personal data: never keep them in a cache.
-  response.set_header("Cache-Control", "no-store");
+  // Answers can carry keys and personal data: never keep them in a cache, unless the handler
+  // chose a policy itself (kept answers of public data, revalidated by tag).
+  if (!response.header("Cache-Control")) response.set_header("Cache-Control", "no-store");
   return response;
 }
 
@@ -61,12 +63,13 @@ HttpResponse Api::preflight(const HttpRequest& request) const {
 }
 
 void Api::add_cors_headers(const HttpRequest& request, HttpResponse& response) const {
-  response.set_header("Vary", "Origin");
+  const auto vary = response.header("Vary");
+  response.set_header("Vary", vary ? std::string(*vary) + ", Origin" : std::string("Origin"));
   const auto origin = request.header("origin");
   if (!origin || !origins_.is_cors_origin(*origin)) return;
   response.set_header("Access-Control-Allow-Origin", std::string(*origin));
   response.set_header("Access-Control-Allow-Credentials", "true");
-  response.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+  response.set_header("Access-Control-Expose-Headers", "Content-Disposition, ETag");
 }
 
 bool Api::route_needs_key(const Route& route) const {

@@ -134,6 +134,13 @@ void HttpResponse::set_header(std::string name, std::string value) {
   }
 }
 
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  for (const auto& [header_name, value] : headers) {
+    if (header_name == name) return value;
+  }
+  return std::nullopt;
+}
+
 HttpResponse json_response(int status, const nlohmann::json& body) {
   HttpResponse response;
   response.status = status;

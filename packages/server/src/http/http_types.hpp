@@ -42,6 +42,8 @@ struct HttpResponse {
   bool omit_body = false;  // HEAD: headers (with the GET length) only
 
   void set_header(std::string name, std::string value);
+  // A header the answer already carries (names compared as set, case and all).
+  std::optional<std::string_view> header(std::string_view name) const;
 };
 
 HttpResponse json_response(int status, const nlohmann::json& body);

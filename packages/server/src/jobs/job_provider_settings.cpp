@@ -167,6 +167,7 @@ JobProviderSettings job_provider_settings(const json& stored_settings) {
   settings.greenhouse_max_pages = clamped(p, "greenhouseMaxPages", 5, 1, 20);
   settings.lever_base = text_or(p, "leverApiBaseUrl", settings.lever_base);
   settings.lever_max_pages = clamped(p, "leverMaxPages", 5, 1, 20);
+  settings.archive_after_days = clamped(p, "staleJobArchiveDays", 30, 1, 3650);
   while (settings.greenhouse_base.ends_with('/')) settings.greenhouse_base.pop_back();
   while (settings.lever_base.ends_with('/')) settings.lever_base.pop_back();
   if (const auto templates = p.find("companyBoardApiTemplates");
@@ -202,14 +203,15 @@ JobProviderSettings job_provider_settings(const json& stored_settings) {
 
 Result<json> validate_job_providers(const json& value, const std::string& path) {
   JsonFields fields(value, path);
-  static constexpr std::array<std::string_view, 14> keys{
+  static constexpr std::array<std::string_view, 15> keys{
       "providerTimeoutMs",      "companyBoardResultLimit",
       "gamingBoardResultLimit", "unknownLocationLabel",
       "unknownCompanyLabel",    "greenhouseApiBaseUrl",
       "greenhouseMaxPages",     "greenhouseBoards",
       "leverApiBaseUrl",        "leverMaxPages",
       "leverCompanies",         "companyBoardApiTemplates",
-      "companyBoards",          "gamingPortals"};
+      "companyBoards",          "gamingPortals",
+      "staleJobArchiveDays"};
   if (auto known = fields.only(keys); !known) return fail(known.error());
   json out = json::object();
   static const struct {
@@ -220,7 +222,8 @@ Result<json> validate_job_providers(const json& value, const std::string& path) 
                  {"companyBoardResultLimit", 1, 200},
                  {"gamingBoardResultLimit", 1, 200},
                  {"greenhouseMaxPages", 1, 20},
-                 {"leverMaxPages", 1, 20}};
+                 {"leverMaxPages", 1, 20},
+                 {"staleJobArchiveDays", 1, 3650}};
   for (const auto& number : numbers) {
     auto checked = fields.integer(number.key, number.min, number.max);
     if (!checked) return fail(checked.error());

@@ -49,6 +49,8 @@ struct JobProviderSettings {
   std::vector<GreenhouseBoard> greenhouse_boards;
   std::vector<LeverCompany> lever_companies;
   std::vector<CompanyBoard> company_boards;
+  // Jobs no source has listed for this many days leave the job list (staleJobArchiveDays).
+  int archive_after_days = 30;
 };
 
 // The public job-board service URL of each type, `{token}` standing for the board's token.

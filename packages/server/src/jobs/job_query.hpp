@@ -23,6 +23,12 @@ struct JobQuery {
   std::optional<std::string> source;
   std::optional<std::int64_t> limit;
   std::int64_t offset = 0;
+
+  // True when nothing narrows the list: the answer is the whole catalogue.
+  bool whole_catalogue() const {
+    return !search && !location && !remote && !experience_level && !studio_type && !platform &&
+           !genre && !source && !limit && offset == 0;
+  }
 };
 
 // Reads the query string's pairs; unknown names are ignored, bad values refused by name

@@ -90,7 +90,7 @@ constexpr std::string_view facts_sql = R"sql(
 SELECT j.id, lower(j.title), lower(j.company), lower(j.location), j.remote, j.experience_level,
   lower(j.title || ' ' || j.data)
 FROM jobs j
-WHERE j.id NOT IN (SELECT job_id FROM saved_jobs)
+WHERE j.archived_at IS NULL AND j.id NOT IN (SELECT job_id FROM saved_jobs)
   AND j.id NOT IN (SELECT job_id FROM job_applications WHERE job_id IS NOT NULL)
 ORDER BY j.posted_date DESC, j.id
 )sql";
@@ -205,7 +205,7 @@ Result<std::vector<JobScore>> rank_jobs(Connection& connection, const CandidateP
 
 Result<json> recommendations_answer(Connection& connection, std::size_t limit) {
   auto matched = connection.prepare(
-      "SELECT id FROM jobs WHERE match_score IS NOT NULL "
+      "SELECT id FROM jobs WHERE match_score IS NOT NULL AND archived_at IS NULL "
       "AND id NOT IN (SELECT job_id FROM saved_jobs) "
       "AND id NOT IN (SELECT job_id FROM job_applications WHERE job_id IS NOT NULL) "
       "ORDER BY match_score DESC, posted_date DESC, id LIMIT ?1");

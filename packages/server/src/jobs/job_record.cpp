@@ -19,7 +19,7 @@ struct Member {
 };
 
 // The columns after data, in the order of job_record_columns.
-constexpr std::array<Member, 18> column_members{{
+constexpr std::array<Member, 19> column_members{{
     {"id", Member::text},
     {"title", Member::text},
     {"company", Member::text},
@@ -38,6 +38,7 @@ constexpr std::array<Member, 18> column_members{{
     {"matchScore", Member::whole_number},
     {"breakdown", Member::raw_json},
     {"matchSummary", Member::text},
+    {"archivedAt", Member::text},
 }};
 static_assert(column_members.size() + 1 == job_record_column_count);
 

@@ -46,8 +46,9 @@ std::string make_job_id(std::string_view source, std::string_view board,
 inline constexpr std::string_view job_record_columns = R"sql(j.data, j.id, j.title, j.company,
   j.location, j.remote, j.job_type, j.experience_level, j.studio_type, j.studio_id, j.source,
   j.url, j.content_hash, j.posted_date, j.created_at, j.updated_at, j.match_score,
-  json_extract(j.match_details, '$.breakdown'), json_extract(j.match_details, '$.summary'))sql";
-inline constexpr int job_record_column_count = 19;
+  json_extract(j.match_details, '$.breakdown'), json_extract(j.match_details, '$.summary'),
+  j.archived_at)sql";
+inline constexpr int job_record_column_count = 20;
 
 // Appends the job record (JSON) of a row whose job_record_columns start at column `first`:
 // the members kept in data, then the columns (absent ones left out, the match score when AI

@@ -24,6 +24,7 @@ WHERE (?1 IS NULL OR instr(lower(j.title), ?1) OR instr(lower(j.company), ?1)
   AND (?6 IS NULL OR EXISTS (SELECT 1 FROM json_each(j.data, '$.platforms') WHERE value = ?6))
   AND (?7 IS NULL OR EXISTS (SELECT 1 FROM json_each(j.data, '$.gameGenres') WHERE value = ?7))
   AND (?8 IS NULL OR j.source = ?8)
+  AND j.archived_at IS NULL
 ORDER BY j.posted_date DESC, j.id
 LIMIT ?9 OFFSET ?10
 )sql",
@@ -92,8 +93,9 @@ Outcome write_job(Connection& connection, std::string_view sql, const StoredJob&
 
 constexpr std::string_view insert_sql = R"sql(
 INSERT INTO jobs (id, title, company, location, remote, job_type, experience_level, studio_type,
-                  source, url, content_hash, posted_date, data, created_at, updated_at)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, coalesce(?12, ?14), ?13, ?14, ?14)
+                  source, url, content_hash, posted_date, data, created_at, updated_at,
+                  last_seen_at)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, coalesce(?12, ?14), ?13, ?14, ?14, ?14)
 )sql";
 
 // AI notes attached to a job belong to the workspace, not the source: they survive updates.
@@ -103,7 +105,7 @@ UPDATE jobs SET title = ?2, company = ?3, location = ?4, remote = ?5, job_type =
   posted_date = coalesce(?12, posted_date),
   data = CASE WHEN json_type(data, '$.enrichment') IS NULL THEN json(?13)
               ELSE json_set(json(?13), '$.enrichment', json_extract(data, '$.enrichment')) END,
-  updated_at = ?14
+  updated_at = ?14, last_seen_at = ?14, archived_at = NULL
 WHERE id = ?1
 )sql";
 
@@ -269,6 +271,11 @@ Result<UpsertCounts> upsert_jobs(Connection& connection, const std::vector<Store
         *row ? std::optional(same_content->text(0)) : std::nullopt;
     if (auto done = same_content->run(); !done) return fail(done.error());
     if (holder && *holder != job.id) {
+      // Listed here under another id: the job the catalogue keeps is still listed.
+      auto seen = connection.prepare(
+          "UPDATE jobs SET last_seen_at = ?2, archived_at = NULL WHERE id = ?1");
+      if (!seen) return fail(seen.error());
+      if (auto done = seen->bind_all(*holder, now).run(); !done) return fail(done.error());
       ++counts.duplicates;
       continue;
     }

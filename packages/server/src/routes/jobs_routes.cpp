@@ -4,10 +4,12 @@
 
 #include "core/json_fields.hpp"
 #include "gamification/activity.hpp"
+#include "jobs/job_archive.hpp"
 #include "jobs/job_recommendations.hpp"
 #include "jobs/job_refresh.hpp"
 #include "jobs/job_store.hpp"
 #include "routes/routes.hpp"
+#include "routes/table_answer_cache.hpp"
 #include "settings/settings_service.hpp"
 #include "storage/database.hpp"
 
@@ -56,7 +58,8 @@ json job_schema() {
                          {"updatedAt", schema::date_time()},
                          {"matchScore", schema::integer(0, 100)},
                          {"breakdown", breakdown_schema()},
-                         {"matchSummary", schema::text()}},
+                         {"matchSummary", schema::text()},
+                         {"archivedAt", schema::date_time()}},
                         {"id", "title", "company", "location", "remote"});
 }
 
@@ -89,6 +92,7 @@ json refresh_schema() {
        {"unchanged", count},
        {"duplicates", count},
        {"studiosCreated", count},
+       {"archived", count},
        {"message", schema::text()}},
       {"sources", "fetched", "inserted", "updated", "message"});
 }
@@ -143,6 +147,16 @@ void add_jobs_routes(Router& router, AppContext& app) {
   SettingsService& settings = app.settings;
   // Shared by the handler's copies; it also keeps two refreshes from running at once.
   auto refresher = std::make_shared<JobRefresher>(app.database, app.fetcher);
+  auto archiver = std::make_shared<JobArchiver>(app.database, app.settings);
+  // Saved jobs and applications never hold archived jobs, so the list reads the jobs table only.
+  auto catalogue = std::make_shared<TableAnswerCache>(
+      database, std::vector<std::string_view>{"jobs"},
+      [](Connection& connection) { return list_jobs_answer(connection, JobQuery{}); });
+  auto saved = std::make_shared<TableAnswerCache>(
+      database, std::vector<std::string_view>{"saved_jobs", "jobs"}, json_builder(saved_jobs_answer));
+  auto applications = std::make_shared<TableAnswerCache>(
+      database, std::vector<std::string_view>{"job_applications", "jobs"},
+      json_builder(applications_answer));
   router.add(
       {.method = Method::post,
        .pattern = "/api/jobs/refresh",
@@ -158,22 +172,40 @@ void add_jobs_routes(Router& router, AppContext& app) {
                   .answers(refresh_schema())
                   .fails(409, "Another refresh is running")
                   .fails(503, "No job source could be read"),
-       .handler = [&settings, refresher](const RequestContext&) -> Result<HttpResponse> {
+       .handler = [&settings, refresher,
+                   archiver](const RequestContext&) -> Result<HttpResponse> {
          auto stored = settings.stored_members();
          if (!stored) return fail(stored.error());
-         return json_answer(refresher->refresh(*stored, std::chrono::system_clock::now()));
+         const auto now = std::chrono::system_clock::now();
+         auto refreshed = refresher->refresh(*stored, now);
+         if (!refreshed) return fail(refreshed.error());
+         auto swept = archiver->sweep(now);
+         if (!swept) return fail(swept.error());
+         (*refreshed)["archived"] = swept->archived;
+         return json_response(*refreshed);
        }});
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs",
        .doc = jobs_doc("List jobs", "listJobs",
                        "The job catalogue, newest first, as { jobs: [...] }. Without filters "
-                       "every job is listed; the board filters in the client.")
+                       "every listed job is sent (the board filters in the client), with an "
+                       "ETag (If-None-Match gives 304) and compressed as Accept-Encoding allows "
+                       "(br, gzip). Jobs no source has listed for "
+                       "jobProviders.staleJobArchiveDays days (30) leave the list unless saved "
+                       "or applied to; they stay readable by id and searchable.")
                   .with_query(list_parameters())
                   .answers(schema::object({{"jobs", schema::list(schema::ref("Job"))}}, {"jobs"})),
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+       .handler = [&database, archiver,
+                   catalogue](const RequestContext& context) -> Result<HttpResponse> {
          auto query = parse_job_query(context.request().query);
          if (!query) return fail(query.error());
+         if (auto swept = archiver->sweep_if_due(std::chrono::system_clock::now()); !swept) {
+           return fail(swept.error());
+         }
+         if (query->whole_catalogue()) {
+           return catalogue->respond(context.request(), BrowserCache::may_keep);
+         }
          auto answer = database.read(
              [&](Connection& connection) { return list_jobs_answer(connection, *query); });
          if (!answer) return fail(answer.error());
@@ -192,8 +224,8 @@ void add_jobs_routes(Router& router, AppContext& app) {
                                              {"savedAt", schema::date_time()},
                                              {"job", schema::ref("Job")}},
                                             {"id", "jobId", "savedAt", "job"}))),
-              .handler = [&database](const RequestContext&) {
-                return json_answer(database.read(saved_jobs_answer));
+              .handler = [saved](const RequestContext& context) {
+                return saved->respond(context.request(), BrowserCache::never);
               }});
   router.add({.method = Method::get,
               .pattern = "/api/jobs/applications",
@@ -201,8 +233,8 @@ void add_jobs_routes(Router& router, AppContext& app) {
                               "Recorded applications, newest first: { id, jobId, status, notes, "
                               "appliedAt, updatedAt, job }.")
                          .answers(schema::list(application_schema())),
-              .handler = [&database](const RequestContext&) {
-                return json_answer(database.read(applications_answer));
+              .handler = [applications](const RequestContext& context) {
+                return applications->respond(context.request(), BrowserCache::never);
               }});
   router.add(
       {.method = Method::get,

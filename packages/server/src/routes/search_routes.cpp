@@ -41,7 +41,8 @@ void add_search_routes(Router& router, AppContext& app) {
        .doc = documented("Search", "Search the workspace", "search",
                          "Ranked full-text search over jobs, studios, skills, resumes, cover "
                          "letters, portfolio projects, interview sessions and automation runs. "
-                         "Every word matches as a prefix.")
+                         "Every word matches as a prefix. Jobs that left the job list for not "
+                         "being listed by any source are found too, marked archived.")
                   .with_query({{.name = "q",
                                 .description = "What to look for",
                                 .required = true,
@@ -58,7 +59,8 @@ void add_search_routes(Router& router, AppContext& app) {
                                                                 {"title", schema::text()},
                                                                 {"subtitle", schema::text()},
                                                                 {"snippet", schema::text()},
-                                                                {"relevance", schema::number()}},
+                                                                {"relevance", schema::number()},
+                                                                {"archived", schema::boolean()}},
                                                                {"type", "id", "title"}))}},
                       {"query", "total", "results"})),
        .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
@@ -77,6 +79,7 @@ void add_search_routes(Router& router, AppContext& app) {
                               {"subtitle", hit.subtitle},
                               {"snippet", hit.snippet},
                               {"relevance", hit.relevance}});
+           if (hit.archived) results.back()["archived"] = true;
          }
          return json_response(
              {{"query", *query}, {"total", results.size()}, {"results", std::move(results)}});

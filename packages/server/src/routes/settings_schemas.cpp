@@ -81,6 +81,10 @@ json job_providers_schema() {
             {{"board", label}, {"company", label}, {"enabled", enabled}}, {"board", "company"})))},
        {"leverApiBaseUrl", schema::text(0, 500)},
        {"leverMaxPages", schema::integer(1, 20)},
+       {"staleJobArchiveDays",
+        schema::integer(1, 3650,
+                        "Jobs no source has listed for this many days (default 30) leave the "
+                        "job list; saved and applied jobs stay")},
        {"leverCompanies",
         schema::list(schema::closed(schema::object(
             {{"slug", label}, {"company", label}, {"enabled", enabled}}, {"slug", "company"})))},

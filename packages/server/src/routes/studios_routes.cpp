@@ -3,6 +3,7 @@
 
 #include "gamification/activity.hpp"
 #include "routes/routes.hpp"
+#include "routes/table_answer_cache.hpp"
 #include "storage/database.hpp"
 #include "studios/studio_store.hpp"
 
@@ -76,6 +77,10 @@ Result<HttpResponse> record_studio_change(
 void add_studios_routes(Router& router, AppContext& app) {
   router.add_schema("Studio", studio_schema());
   Database& database = app.database;
+  // Studios carry the count of their jobs.
+  auto directory = std::make_shared<TableAnswerCache>(
+      database, std::vector<std::string_view>{"studios", "jobs"},
+      json_builder([](Connection& connection) { return list_studios(connection, StudioQuery{}); }));
   router.add({.method = Method::get,
               .pattern = "/api/studios",
               .doc = studios_doc("List studios", "listStudios",
@@ -90,9 +95,13 @@ void add_studios_routes(Router& router, AppContext& app) {
                               {"remoteWork", "true for remote-friendly studios", false, "true",
                                "boolean"}})
                          .answers(schema::list(schema::ref("Studio"))),
-              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+              .handler = [&database,
+                          directory](const RequestContext& context) -> Result<HttpResponse> {
                 auto query = parse_studio_query(context.request().query);
                 if (!query) return fail(query.error());
+                if (query->whole_directory()) {
+                  return directory->respond(context.request(), BrowserCache::may_keep);
+                }
                 return json_answer(database.read(
                     [&](Connection& connection) { return list_studios(connection, *query); }));
               }});

@@ -55,7 +55,8 @@ Result<std::vector<SearchHit>> search_workspace(Connection& connection, std::str
   auto statement = connection.prepare(R"sql(
 SELECT d.type, d.record_id, s.title, s.subtitle,
        snippet(search_index, -1, '', '', '…', 16),
-       bm25(search_index, 10.0, 4.0, 1.0) AS score
+       bm25(search_index, 10.0, 4.0, 1.0) AS score,
+       d.type = 'jobs' AND (SELECT archived_at IS NOT NULL FROM jobs WHERE id = d.record_id)
 FROM search_index AS s JOIN search_documents AS d ON d.doc_id = s.rowid
 WHERE search_index MATCH ?1
 ORDER BY score, d.doc_id
@@ -68,7 +69,7 @@ LIMIT ?2
     if (!row) return fail(row.error());
     if (!*row) return hits;
     hits.push_back({statement->text(0), statement->text(1), statement->text(2), statement->text(3),
-                    statement->text(4), -statement->real(5)});
+                    statement->text(4), -statement->real(5), statement->integer(6) != 0});
   }
 }
 

@@ -19,6 +19,7 @@ struct SearchHit {
   std::string subtitle;
   std::string snippet;
   double relevance = 0;  // higher is better
+  bool archived = false;  // a job that left the job list (no source lists it any more)
 };
 
 struct Suggestion {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/change_counters.hpp"
 #include "storage/database.hpp"
 #include "storage/search_triggers.hpp"
 
@@ -324,13 +325,38 @@ CREATE INDEX jobs_company ON jobs(company);
 )sql";
 }
 
+// Stale jobs: when a source last listed each job (nothing for rows written before: their last
+// update stands in) and when it left the job list for not being listed. Saving or applying
+// to a job brings it back to the list whoever writes the row. Change counters let answers
+// kept in memory notice every write.
+std::string schema_v3() {
+  static constexpr std::array<std::string_view, 5> counted{"jobs", "saved_jobs",
+                                                           "job_applications", "studios",
+                                                           "settings"};
+  return R"sql(
+ALTER TABLE jobs ADD COLUMN last_seen_at TEXT;
+ALTER TABLE jobs ADD COLUMN archived_at TEXT;
+CREATE TRIGGER saved_jobs_keep_listed AFTER INSERT ON saved_jobs BEGIN
+  UPDATE jobs SET archived_at = NULL WHERE id = NEW.job_id AND archived_at IS NOT NULL;
+END;
+CREATE TRIGGER job_applications_keep_listed AFTER INSERT ON job_applications BEGIN
+  UPDATE jobs SET archived_at = NULL WHERE id = NEW.job_id AND archived_at IS NOT NULL;
+END;
+CREATE TRIGGER job_applications_keep_listed_on_update AFTER UPDATE OF job_id ON job_applications
+BEGIN
+  UPDATE jobs SET archived_at = NULL WHERE id = NEW.job_id AND archived_at IS NOT NULL;
+END;
+)sql" + change_counter_sql(counted, true);
+}
+
 struct Migration {
   int version;
   std::string (*sql)();
 };
 
 // Append only: a released migration never changes, later schema work adds a new version.
-constexpr std::array migrations{Migration{1, schema_v1}, Migration{2, schema_v2}};
+constexpr std::array migrations{Migration{1, schema_v1}, Migration{2, schema_v2},
+                                Migration{3, schema_v3}};
 
 constexpr std::array<std::string_view, 21> backup_table_names{
     "settings",
@@ -356,8 +382,8 @@ constexpr std::array<std::string_view, 21> backup_table_names{
     "automation_run_events",
 };
 
-constexpr std::array<std::string_view, 4> excluded_table_names{"secrets", "api_keys",
-                                                               "search_documents", "search_index"};
+constexpr std::array<std::string_view, 5> excluded_table_names{
+    "secrets", "api_keys", "search_documents", "search_index", "change_counters"};
 
 Result<int> user_version(Connection& connection) {
   auto statement = connection.prepare("PRAGMA user_version");

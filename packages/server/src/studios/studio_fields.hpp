@@ -31,6 +31,9 @@ struct StudioQuery {
   std::optional<std::string> size;
   std::optional<std::string> category;
   std::optional<bool> remote_work;
+
+  // True when nothing narrows the list: the answer is the whole directory.
+  bool whole_directory() const { return !search && !type && !size && !category && !remote_work; }
 };
 
 Result<StudioQuery> parse_studio_query(
