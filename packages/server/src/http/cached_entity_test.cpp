@@ -67,7 +67,9 @@ TEST(CachedEntityTest, EveryCodingDecodesToTheSameBody) {
                                               : std::optional(response->body);
     ASSERT_TRUE(decoded.has_value()) << c.accept;
     EXPECT_EQ(*decoded, entity.body()) << c.accept;
-    if (!encoding.empty()) EXPECT_LT(response->body.size(), entity.body().size() / 4) << c.accept;
+    if (!encoding.empty()) {
+      EXPECT_LT(response->body.size(), entity.body().size() / 4) << c.accept;
+    }
   }
 }
 

@@ -30,8 +30,10 @@ INSERT INTO job_applications (id, job_id, applied_at, updated_at)
 std::vector<std::string> listed(TestDatabase& database) {
   auto answer = database->read(
       [](Connection& connection) { return list_jobs_answer(connection, JobQuery{}); });
+  if (!answer) throw std::runtime_error(answer.error().message());
+  const auto body = nlohmann::json::parse(*answer);
   std::vector<std::string> ids;
-  for (const auto& job : nlohmann::json::parse(*answer)["jobs"]) ids.push_back(job["id"]);
+  for (const auto& job : body["jobs"]) ids.push_back(job["id"]);
   return ids;
 }
 

@@ -33,8 +33,9 @@ class JobCatalogueTest : public ServerTest {
     return get(path, headers);
   }
   std::vector<std::string> listed() {
+    const auto body = get_as(key, "/api/jobs").json();
     std::vector<std::string> ids;
-    for (const auto& job : get_as(key, "/api/jobs").json()["jobs"]) ids.push_back(job["id"]);
+    for (const auto& job : body["jobs"]) ids.push_back(job["id"]);
     return ids;
   }
   std::string key;
