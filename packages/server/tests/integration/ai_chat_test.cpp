@@ -169,7 +169,7 @@ TEST_F(ChatTest, TheJobApplyMarkerSurvivesOnlyWhenItNamesThisWorkspacesRecords) 
     return chat_model(request, {"You wrote ", typed});
   });
   use_model(parrot);
-  EXPECT_EQ(chat({{"message", "What does " + typed + " mean?"}}).json()["message"], "You wrote ");
+  EXPECT_EQ(chat({{"message", "What does " + typed + " mean?"}}).json()["message"], "You wrote");
 }
 
 TEST_F(ChatTest, TheSocketStreamsChunksThenEndsAndStoresTheReply) {

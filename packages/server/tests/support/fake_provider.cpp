@@ -1,5 +1,7 @@
 #include "support/fake_provider.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace korvane::server::testing {
@@ -79,9 +81,12 @@ std::vector<std::string> anthropic_stream(const std::vector<std::string>& texts,
 
 std::vector<std::string> gemini_stream(const std::vector<std::string>& texts, bool finish) {
   std::vector<std::string> events;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    json candidate{{"content", {{"role", "model"}, {"parts", {{{"text", texts[i]}}}}}}};
-    const bool last = i + 1 == texts.size();
+  // A finished reply without text still ends with one chunk that carries the finish reason.
+  const std::size_t chunks = finish ? std::max<std::size_t>(texts.size(), 1) : texts.size();
+  for (std::size_t i = 0; i < chunks; ++i) {
+    json candidate{{"content", {{"role", "model"}, {"parts", json::array()}}}};
+    if (i < texts.size()) candidate["content"]["parts"].push_back({{"text", texts[i]}});
+    const bool last = i + 1 == chunks;
     if (last && finish) candidate["finishReason"] = "STOP";
     json chunk{{"candidates", {candidate}}, {"modelVersion", "fake-gemini"}};
     if (last && finish) {
