@@ -1,6 +1,7 @@
 import { onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
 
-export const WIDE_SCREEN_QUERY = '(min-width: 1024px)'
+/** The window's minimum size (960 × 640) keeps the desktop layout; narrower browsers get the dock. */
+export const WIDE_SCREEN_QUERY = '(min-width: 56rem)'
 
 /** Follows the wide-screen media query; `onChange` runs on mount and on every change. */
 export function useWideScreen(onChange: (wide: boolean) => void): Ref<boolean> {

@@ -159,6 +159,29 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await page.getByText('Showing 1-12 of 30 jobs').waitFor()
   })
 
+  it('shows workspace search results that follow the query', async () => {
+    // Focus out of the board's own search field, on something that is no link.
+    await page.locator('#main-content h1').click()
+    await page.keyboard.press('Control+k')
+    const input = page.locator('#workspace-omni-search-input')
+    const results = page.locator('ul[aria-label="Search workspace"] [data-search-option]')
+    const shown = () => results.evaluateAll((buttons) => buttons.map((button) => button.textContent.trim()))
+    await input.fill('nordic')
+    await input.press('Enter')
+    await results.first().waitFor()
+    const nordic = await shown()
+    // Results answer the query they were asked for: once it changes they go.
+    await input.fill('technical artist')
+    await results.first().waitFor({ state: 'detached' })
+    await input.press('Enter')
+    await results.first().waitFor()
+    const artists = await shown()
+    assert.notDeepEqual(artists, nordic)
+    assert.ok(artists.every((text) => /technical artist/i.test(text)), JSON.stringify(artists))
+    await page.keyboard.press('Escape')
+    await input.waitFor({ state: 'hidden' })
+  })
+
   it('saves, unsaves and saves a job again from its detail page', async () => {
     await cards().first().getByRole('button', { name: /^View job details for/ }).click()
     await page.waitForURL((url) => /^\/jobs\/[^/]+$/.test(new URL(url).pathname))
@@ -243,5 +266,29 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await page.locator('[data-analytics="remote"]').waitFor()
     assert.deepEqual(await seriousViolations(page), [])
     await shot('studio-analytics')
+  })
+
+  it('has no serious accessibility violations in the dark theme, with data and a dialog open', async () => {
+    await page.locator('button[aria-label="Toggle dark theme"]').click()
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'business')
+    const views = [
+      ['/jobs', 'section[aria-label="Job results"] [data-job-card]'],
+      ['/', '[data-stat-card="saved-jobs"] [data-stat-value]'],
+      ['/gamification', '[data-gamification="summary"]'],
+      ['/studios', '[data-studio-card]'],
+    ]
+    for (const [path, loaded] of views) {
+      await page.goto(`${stack.appUrl}${path}`)
+      await page.locator(loaded).first().waitFor()
+      assert.deepEqual(await seriousViolations(page), [], `${path} in the dark theme`)
+    }
+    await page.goto(`${stack.appUrl}/jobs`)
+    await cards().first().getByRole('button', { name: /^View job details for/ }).click()
+    await page.locator('button[aria-label="Apply to this job"]').click()
+    await page.locator('textarea[aria-label="Application notes"]').waitFor()
+    assert.deepEqual(await seriousViolations(page), [], 'the apply dialog in the dark theme')
+    await shot('job-apply-dialog-dark')
+    await page.keyboard.press('Escape')
+    await page.locator('#job-apply-dialog').waitFor({ state: 'hidden' })
   })
 })

@@ -6,6 +6,7 @@ import { launchBrowser } from './support/browser.mjs'
 import { CLIENT_DIST } from './support/static-client.mjs'
 import { startStack } from './support/stack.mjs'
 import { pageApiKey } from './support/workspace-api.mjs'
+import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 
@@ -79,6 +80,69 @@ describe('first run and the workspace shell, against the real server', () => {
     await page.locator('.drawer-side nav').getByText('Jobs').waitFor()
   })
 
+  it('draws Japanese with real glyphs, not the missing-glyph box', async () => {
+    assert.notEqual(execFileSync('fc-list', [':lang=ja'], { encoding: 'utf8' }).trim(), '', 'no font for Japanese is installed')
+    await page.locator('button[aria-label="Account menu"]').click()
+    await page.locator('#account-menu button[lang="ja-JP"]').click()
+    const jobsLink = page.locator('.drawer-side nav a[href="/jobs"]')
+    await jobsLink.getByText('求人').waitFor()
+    // Each character of the sidebar's Japanese labels, and one no font draws (a private-use
+    // code point), alone in the sidebar's font: without a Japanese font they all come out
+    // as the same box.
+    const characters = await page.evaluate(() => {
+      const nav = document.querySelector('.drawer-side nav')
+      const picked = [...new Set(nav.textContent.match(/[\u3040-\u30ff\u4e00-\u9fff]/g))].slice(0, 4)
+      const row = document.createElement('div')
+      row.id = 'glyph-probe'
+      row.style.cssText = `position:fixed;top:0;left:0;z-index:99;background:#fff;color:#000;font:32px ${getComputedStyle(nav).fontFamily}`
+      for (const character of [...picked, '\ue000']) {
+        const cell = document.createElement('span')
+        cell.dataset.glyph = character
+        cell.style.cssText = 'display:inline-block;width:40px;height:40px'
+        cell.textContent = character
+        row.append(cell)
+      }
+      document.body.append(row)
+      return picked
+    })
+    assert.equal(characters.length, 4, 'the Japanese sidebar has too few characters to compare')
+    const shots = []
+    for (const character of [...characters, '\ue000']) shots.push((await page.locator(`[data-glyph="${character}"]`).screenshot()).toString('base64'))
+    await page.evaluate(() => document.getElementById('glyph-probe').remove())
+    assert.equal(new Set(shots).size, shots.length, `characters drawn alike: ${characters.join('')}`)
+    await page.locator('button[aria-label="アカウントメニュー"]').click()
+    await page.locator('#account-menu button[lang="en-US"]').click()
+    await jobsLink.getByText('Jobs').waitFor()
+  })
+
+  it('starts the Tab order with the skip link, then the navigation', async () => {
+    await page.goto(`${stack.appUrl}/jobs`)
+    await page.locator('#main-content h1').waitFor()
+    await page.keyboard.press('Tab')
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent.trim()), 'Skip to content')
+    await page.keyboard.press('Tab')
+    assert.ok(await page.evaluate(() => document.activeElement?.closest('.drawer-side') !== null), 'the second stop is in the sidebar')
+  })
+
+  it('keeps the desktop layout at the window\'s minimum size, and a working drawer in a narrow browser', async () => {
+    try {
+      await page.setViewportSize({ width: 960, height: 640 })
+      await page.locator('.drawer-side nav a[href="/studios"]').waitFor()
+      assert.ok(await page.locator('.drawer-side nav a[href="/gamification"]').isVisible())
+      assert.equal(await page.locator('nav[aria-label="Quick navigation"]').count(), 0)
+      await page.setViewportSize({ width: 600, height: 800 })
+      await page.locator('nav[aria-label="Quick navigation"]').waitFor()
+      const toggle = page.locator('button[aria-label="Toggle sidebar"]')
+      await toggle.click()
+      await page.waitForFunction(() => document.activeElement?.closest('.drawer-side nav') != null)
+      await page.keyboard.press('Escape')
+      await page.locator('.drawer-side nav a[href="/studios"]').waitFor({ state: 'hidden' })
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Toggle sidebar')
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 })
+    }
+  })
+
   it('opens the workspace search with Ctrl+K and closes it with Escape', async () => {
     await page.locator('#main-content').click()
     await page.keyboard.press('Control+k')
@@ -115,6 +179,13 @@ describe('first run and the workspace shell, against the real server', () => {
     await page.locator('#main-content [role="alert"]').waitFor()
     await page.locator('.drawer-side nav a[href="/jobs"]').click()
     await page.waitForURL(pathIs('/setup'))
+  })
+
+  it('says the local service is not reachable when the server is gone, instead of a fresh setup', async () => {
+    await stack.server.stop()
+    await page.goto(`${stack.appUrl}/jobs`)
+    await page.waitForURL(pathIs('/setup'))
+    await page.getByRole('alert').getByText('The local service is not reachable').waitFor()
   })
 })
 

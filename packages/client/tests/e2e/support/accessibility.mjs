@@ -4,14 +4,15 @@ const SERIOUS = new Set(['serious', 'critical'])
 
 /**
  * The serious and critical axe violations of the page, one line each. Entry
- * animations (not endless ones such as spinners) are awaited first: half-faded text would read as low contrast.
+ * animations (not endless or scroll-driven ones) are awaited first: half-faded text would read as low contrast.
  */
 export async function seriousViolations(page) {
   await page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity)
+        // Endless and scroll-driven animations (an open dialog's page-scroll marker) never finish.
+        .filter((animation) => animation.effect?.getComputedTiming().iterations !== Infinity && animation.timeline instanceof DocumentTimeline)
         .map((animation) => animation.finished.catch(() => {})),
     ),
   )
