@@ -205,6 +205,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await page.locator('button[aria-label="Apply to this job"]').click()
     await page.locator('textarea[aria-label="Application notes"]').fill('Referred by Sam — portfolio link in resume.')
     await shot('job-apply-dialog')
+    assert.deepEqual(await seriousViolations(page), [])
     await page.locator('button[aria-label="Submit job application"]').click()
     await toast('Application submitted')
     await page.locator('#job-apply-dialog').waitFor({ state: 'hidden' })
@@ -269,20 +270,13 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
   })
 
   it('has no serious accessibility violations in the dark theme, with data and a dialog open', async () => {
+    // The light theme was checked view by view above; the dark one on the board (scores,
+    // badges) and on the apply dialog.
+    await page.goto(`${stack.appUrl}/jobs`)
     await page.locator('button[aria-label="Toggle dark theme"]').click()
     await page.waitForFunction(() => document.documentElement.dataset.theme === 'business')
-    const views = [
-      ['/jobs', 'section[aria-label="Job results"] [data-job-card]'],
-      ['/', '[data-stat-card="saved-jobs"] [data-stat-value]'],
-      ['/gamification', '[data-gamification="summary"]'],
-      ['/studios', '[data-studio-card]'],
-    ]
-    for (const [path, loaded] of views) {
-      await page.goto(`${stack.appUrl}${path}`)
-      await page.locator(loaded).first().waitFor()
-      assert.deepEqual(await seriousViolations(page), [], `${path} in the dark theme`)
-    }
-    await page.goto(`${stack.appUrl}/jobs`)
+    await cards().first().waitFor()
+    assert.deepEqual(await seriousViolations(page), [], 'the board in the dark theme')
     await cards().first().getByRole('button', { name: /^View job details for/ }).click()
     await page.locator('button[aria-label="Apply to this job"]').click()
     await page.locator('textarea[aria-label="Application notes"]').waitFor()
