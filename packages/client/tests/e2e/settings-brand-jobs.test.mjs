@@ -45,7 +45,8 @@ describe('Settings: brand and job intelligence against the real server', () => {
     await page.locator('#settings-brand-name').fill('Lantern Forge')
     await page.locator('[data-brand-preview="light"]').getByText('Lantern Forge').waitFor()
     await page.getByRole('tab', { name: 'Identity' }).press('ArrowLeft')
-    assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), 'Content')
+    // The tab list moves focus after its re-render, not within the key event.
+    await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Content')
     await w.editJsonField('brand-content-overrides', { 'nav.jobs': 'Job Radar' })
     await w.expectToast('Brand settings saved', save)
     await page.locator('nav').getByText('Job Radar', { exact: true }).first().waitFor()
