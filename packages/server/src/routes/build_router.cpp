@@ -17,6 +17,10 @@ Router build_router(AppContext& app) {
   add_ai_routes(router, app);
   add_interview_routes(router, app);
   add_speech_routes(router, app);
+  add_resumes_routes(router, app);
+  add_cover_letters_routes(router, app);
+  add_portfolio_routes(router, app);
+  add_skills_routes(router, app);
   add_docs_routes(router, app);
   return router;
 }

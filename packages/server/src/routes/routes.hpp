@@ -20,6 +20,10 @@ void add_gamification_routes(Router& router, AppContext& app);
 void add_ai_routes(Router& router, AppContext& app);
 void add_interview_routes(Router& router, AppContext& app);
 void add_speech_routes(Router& router, AppContext& app);
+void add_resumes_routes(Router& router, AppContext& app);
+void add_cover_letters_routes(Router& router, AppContext& app);
+void add_portfolio_routes(Router& router, AppContext& app);
+void add_skills_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 

@@ -1,0 +1,178 @@
+#include <array>
+
+#include "cover_letters/cover_letter_ai.hpp"
+#include "cover_letters/cover_letter_store.hpp"
+#include "documents/career_documents.hpp"
+#include "documents/download_name.hpp"
+#include "routes/export_answers.hpp"
+#include "routes/recorded_change.hpp"
+#include "routes/routes.hpp"
+#include "storage/database.hpp"
+
+namespace korvane::server {
+namespace {
+
+using nlohmann::json;
+
+RouteDoc letters_doc(std::string summary, std::string operation_id, std::string description,
+                     std::optional<json> body_example = std::nullopt) {
+  return documented("Cover letters", std::move(summary), std::move(operation_id),
+                    std::move(description), std::move(body_example));
+}
+
+const json generate_example{
+    {"company", "Riot Games"},
+    {"position", "Senior Gameplay Engineer"},
+    {"resumeId", "resume-1"},
+    {"template", "professional"},
+    {"save", true},
+    {"jobInfo", {{"description", "Own champion gameplay systems in C++ …"}}}};
+
+// "2025-12-15T…" → "December 15, 2025"; the text as it is when it is not a date.
+std::string letter_date(const std::string& timestamp) {
+  static constexpr std::array<std::string_view, 12> months{
+      "January", "February", "March",     "April",   "May",      "June",
+      "July",    "August",   "September", "October", "November", "December"};
+  if (timestamp.size() < 10) return timestamp;
+  const int month = std::atoi(timestamp.substr(5, 2).c_str());
+  const int day = std::atoi(timestamp.substr(8, 2).c_str());
+  if (month < 1 || month > 12 || day < 1) return timestamp;
+  return std::string(months[static_cast<std::size_t>(month - 1)]) + " " + std::to_string(day) +
+         ", " + timestamp.substr(0, 4);
+}
+
+Result<json> stored_letter(Database& database, std::string_view id) {
+  auto letter =
+      database.read([&](Connection& connection) { return find_cover_letter(connection, id); });
+  if (!letter) return fail(letter.error());
+  if (!*letter) return fail(Status::not_found("Cover letter not found"));
+  return std::move(**letter);
+}
+
+Result<HttpResponse> export_answer(Database& database, const RequestContext& context) {
+  auto request = export_request(context, document_formats, cover_letter_templates);
+  if (!request) return fail(request.error());
+  auto letter = stored_letter(database, context.param("id"));
+  if (!letter) return fail(letter.error());
+  auto sender = letter_sender(database, *letter);
+  if (!sender) return fail(sender.error());
+  const auto template_id =
+      request->template_id.value_or((*letter)["template"].get<std::string>());
+  const auto stem = documents::safe_file_stem(
+      "Cover Letter " + (*letter)["company"].get<std::string>() + " " +
+          (*letter)["position"].get<std::string>(),
+      "cover-letter");
+  return file_answer(documents::render_document(
+      documents::cover_letter_document(*letter, *sender,
+                                       letter_date((*letter)["updatedAt"].get<std::string>())),
+      documents::cover_letter_style(template_id), *documents::document_format(request->format),
+      stem));
+}
+
+Result<json> letter_body(const RequestContext& context, bool creating) {
+  auto body = context.object_body();
+  if (!body) return fail(body.error());
+  return checked_cover_letter_fields(*body, creating);
+}
+
+}  // namespace
+
+void add_cover_letters_routes(Router& router, AppContext& app) {
+  Database& database = app.database;
+  AiService& ai = app.ai;
+  router.add({.method = Method::get,
+              .pattern = "/api/cover-letters",
+              .doc = letters_doc("List cover letters", "listCoverLetters",
+                                 "Every cover-letter record, newest first."),
+              .handler = [&database](const RequestContext&) {
+                return json_answer(database.read(list_cover_letters));
+              }});
+  router.add({.method = Method::post,
+              .pattern = "/api/cover-letters",
+              .doc = letters_doc("Create a cover letter", "createCoverLetter",
+                                 "Stores a letter written by hand: company and position are "
+                                 "required; content maps section names to texts.",
+                                 json{{"company", "Riot Games"},
+                                      {"position", "Gameplay Engineer"},
+                                      {"content", {{"body", "I build combat systems …"}}}}),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto fields = letter_body(context, true);
+                if (!fields) return fail(fields.error());
+                return json_answer(recorded_change(
+                    database, "cover_letter_created", action_category::profile, 0,
+                    [&](Connection& connection, const std::string& now) {
+                      return create_cover_letter(connection, *fields, now);
+                    }));
+              }});
+  const auto generate = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
+    auto body = context.object_body();
+    if (!body) return fail(body.error());
+    return json_answer(generate_cover_letter(database, ai, *body));
+  };
+  const std::string generate_description =
+      "Writes a cover letter with the provider routed for coverLetter from the resume (or the "
+      "profile), the job and the studio; answers { message, content, provider, model } and, "
+      "with save true, the stored letter as coverLetter. 503 naming what to set up when no "
+      "provider answers usable JSON (after one repair request); nothing is stored then.";
+  router.add({.method = Method::post,
+              .pattern = "/api/cover-letters/generate",
+              .doc = letters_doc("Generate a cover letter", "coverLettersGenerate",
+                                 generate_description, generate_example),
+              .handler = generate});
+  router.add({.method = Method::post,
+              .pattern = "/api/ai/generate-cover-letter",
+              .doc = documented("AI", "Generate a cover letter", "aiGenerateCoverLetter",
+                                generate_description, generate_example),
+              .handler = generate});
+  router.add({.method = Method::get,
+              .pattern = "/api/cover-letters/{id}",
+              .doc = letters_doc("Read a cover letter", "getCoverLetter",
+                                 "One cover-letter record; 404 when the id is unknown."),
+              .handler = [&database](const RequestContext& context) {
+                return json_answer(stored_letter(database, context.param("id")));
+              }});
+  router.add({.method = Method::put,
+              .pattern = "/api/cover-letters/{id}",
+              .doc = letters_doc("Update a cover letter", "updateCoverLetter",
+                                 "Replaces the members sent (content as a whole); null removes "
+                                 "an optional one. 404 for an unknown id.",
+                                 json{{"company", "Riot Games"},
+                                      {"position", "Senior Gameplay Engineer"},
+                                      {"template", "gaming"},
+                                      {"content", {{"introduction", "…"}, {"body", "…"}}}}),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                auto fields = letter_body(context, false);
+                if (!fields) return fail(fields.error());
+                const std::string id(context.param("id"));
+                return json_answer(recorded_change(
+                    database, "cover_letter_updated", action_category::profile, 0,
+                    [&](Connection& connection, const std::string& now) {
+                      return update_cover_letter(connection, id, *fields, now);
+                    }));
+              }});
+  router.add({.method = Method::del,
+              .pattern = "/api/cover-letters/{id}",
+              .doc = letters_doc("Delete a cover letter", "deleteCoverLetter",
+                                 "Deletes the letter; 404 for an unknown id."),
+              .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+                const std::string id(context.param("id"));
+                return json_answer(database.write([&](Connection& connection) -> Result<json> {
+                  if (auto done = delete_cover_letter(connection, id); !done) {
+                    return fail(done.error());
+                  }
+                  return json{{"deleted", true}, {"id", id}};
+                }));
+              }});
+  router.add({.method = Method::post,
+              .pattern = "/api/cover-letters/{id}/export",
+              .doc = optional_body(letters_doc(
+                  "Export a cover letter", "exportCoverLetter",
+                  "The letter as a file: format pdf (default) or docx, in template (default the "
+                  "letter's own), with the sender's contact details and the date.",
+                  json{{"format", "docx"}, {"template", "professional"}})),
+              .handler = [&database](const RequestContext& context) {
+                return export_answer(database, context);
+              }});
+}
+
+}  // namespace korvane::server
