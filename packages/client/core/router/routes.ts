@@ -34,7 +34,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('jobs-id', `${VIEW_PATHS.jobs}/:id`, 'nav.jobs', () => import('~/views/jobs/JobDetailView.vue')),
   guarded('studios', VIEW_PATHS.studios, 'nav.studios', () => import('~/views/studios/StudiosIndexView.vue')),
   guarded('studios-id', `${VIEW_PATHS.studios}/:id`, 'nav.studios', () => import('~/views/studios/StudioDetailView.vue')),
-  guarded('resume', VIEW_PATHS.resume, 'nav.resume'),
+  guarded('resume', VIEW_PATHS.resume, 'nav.resume', () => import('~/views/resume/ResumeView.vue')),
   guarded('resume-build', VIEW_PATHS.resumeBuild, 'nav.resumeBuild'),
   guarded('resume-preview', VIEW_PATHS.resumePreview, 'nav.resumePreview'),
   guarded('cover-letter', VIEW_PATHS.coverLetter, 'nav.coverLetter'),
