@@ -123,6 +123,41 @@ describe('career documents: resume, export, cover letter and AI Match against th
     await shot('cover-letter-detail')
   })
 
+  it('reorders portfolio projects with the keyboard', async () => {
+    for (const title of ['Ember Saga', 'Tide Runner']) {
+      await callApi(stack.server.baseUrl, key, 'POST', '/api/portfolio/projects', { title, description: `${title}: combat systems and enemy AI in Unreal.` })
+    }
+    await page.goto(`${stack.appUrl}/portfolio`)
+    const moveUp = main().getByRole('button', { name: 'Move project Tide Runner up' })
+    await moveUp.focus()
+    await page.keyboard.press('Enter')
+    await toast('Project order updated')
+    const { data } = await callApi(stack.server.baseUrl, key, 'GET', '/api/portfolio')
+    assert.deepEqual(
+      data.projects.map((project) => project.title),
+      ['Tide Runner', 'Ember Saga'],
+    )
+    assert.equal(await main().getByRole('button', { name: 'Move project Tide Runner up' }).isDisabled(), true)
+    assert.deepEqual(await seriousViolations(page), [])
+    await shot('portfolio-builder')
+  })
+
+  it('maps a skill and earns its XP', async () => {
+    await page.goto(`${stack.appUrl}/skills`)
+    await page.getByText('No skill mappings yet').waitFor()
+    await main().getByRole('button', { name: 'Add Mapping' }).click()
+    await page.locator('#skill-game-expression').fill('Led a 40-person raid group to a world-first clear')
+    await page.locator('#skill-transferable').fill('Team Leadership and Coordination')
+    await page.locator('#skill-application').fill('Project management')
+    await page.keyboard.press('Enter')
+    await page.locator('#skills-add-dialog button[type="submit"]').click()
+    await toast('Skill mapping added (+15 XP)')
+    await main().getByRole('cell', { name: 'Team Leadership and Coordination' }).waitFor()
+    const { data } = await callApi(stack.server.baseUrl, key, 'GET', '/api/skills/mappings')
+    assert.deepEqual(data[0].industryApplications, ['Project management'])
+    await shot('skills-mapper')
+  })
+
   it('runs AI Match from the job board with the stored resume', async () => {
     await page.goto(`${stack.appUrl}/jobs`)
     await main().locator('button[aria-label="Refresh job feed"]').click()
