@@ -42,7 +42,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('portfolio', VIEW_PATHS.portfolio, 'nav.portfolio', () => import('~/views/portfolio/PortfolioView.vue')),
   guarded('portfolio-preview', VIEW_PATHS.portfolioPreview, 'nav.portfolioPreview'),
   guarded('skills', VIEW_PATHS.skills, 'nav.skills', () => import('~/views/skills/SkillsView.vue')),
-  guarded('skills-pathways', VIEW_PATHS.skillsPathways, 'nav.skillsPathways'),
+  guarded('skills-pathways', VIEW_PATHS.skillsPathways, 'nav.skillsPathways', () => import('~/views/skills/SkillsPathwaysView.vue')),
   guarded('gamification', VIEW_PATHS.gamification, 'nav.gamification', () => import('~/views/gamification/GamificationView.vue')),
   { name: 'ai', path: VIEW_PATHS.ai, redirect: VIEW_PATHS.aiChat, meta: { requiresAuth: true } },
   guarded('ai-chat', VIEW_PATHS.aiChat, 'nav.aiChat', () => import('~/views/ai/AiChatView.vue')),

@@ -21,31 +21,6 @@ using nlohmann::json;
 
 constexpr std::size_t context_chars = 3000;
 
-const json& request_shape() {
-  static const json shape = [] {
-    using namespace shapes;
-    json templates = json::array();
-    for (const auto name : cover_letter_templates) templates.push_back(name);
-    return json{{"type", "object"},
-                {"additionalProperties", false},
-                {"required", {"company", "position"}},
-                {"properties",
-                 {{"company", required_text(200)},
-                  {"position", required_text(200)},
-                  {"resumeId", text(200)},
-                  {"jobId", text(200)},
-                  {"studioId", text(200)},
-                  {"template", {{"enum", templates}}},
-                  {"save", {{"type", "boolean"}}},
-                  {"tone", text(100)},
-                  {"jobInfo",
-                   {{"type", {"object", "null"}},
-                    {"maxProperties", 40},
-                    {"additionalProperties", {{"maxLength", 20000}}}}}}}};
-  }();
-  return shape;
-}
-
 const json& letter_shape() {
   static const json section{{"type", "string"}, {"minLength", 20}, {"maxLength", 4000}};
   static const json shape{{"type", "object"},
@@ -159,10 +134,35 @@ ChatRequest letter_prompt(const json& request, const LetterContext& context) {
 
 }  // namespace
 
+const json& generate_letter_shape() {
+  static const json shape = [] {
+    using namespace shapes;
+    json templates = json::array();
+    for (const auto name : cover_letter_templates) templates.push_back(name);
+    return json{{"type", "object"},
+                {"additionalProperties", false},
+                {"required", {"company", "position"}},
+                {"properties",
+                 {{"company", required_text(200)},
+                  {"position", required_text(200)},
+                  {"resumeId", text(200)},
+                  {"jobId", text(200)},
+                  {"studioId", text(200)},
+                  {"template", {{"enum", templates}}},
+                  {"save", {{"type", "boolean"}}},
+                  {"tone", text(100)},
+                  {"jobInfo",
+                   {{"type", {"object", "null"}},
+                    {"maxProperties", 40},
+                    {"additionalProperties", {{"maxLength", 20000}}}}}}}};
+  }();
+  return shape;
+}
+
 Result<json> generate_cover_letter(Database& database, AiService& ai, const json& body) {
   const json request = without_nested_nulls(trimmed_texts(body));
   if (!request.is_object()) return fail(Status::invalid("The request must be a JSON object"));
-  if (auto checked = check_shape(request_shape(), request); !checked) return fail(checked.error());
+  if (auto checked = check_shape(generate_letter_shape(), request); !checked) return fail(checked.error());
   auto context =
       database.read([&](Connection& connection) { return load_context(connection, request); });
   if (!context) return fail(context.error());

@@ -19,6 +19,9 @@ class Database;
 // coverLetter (recorded as cover_letter_generated). not_found for an unknown resume, job or
 // studio; unavailable, naming what to set up, when no provider answers usable JSON; nothing is
 // stored then.
+// The shape of that body (core/json_shape.hpp).
+const nlohmann::json& generate_letter_shape();
+
 Result<nlohmann::json> generate_cover_letter(Database& database, AiService& ai,
                                              const nlohmann::json& body);
 

@@ -31,6 +31,8 @@ json context_record() {
             {"items", {{"type", {"string", "number", "boolean"}}, {"maxLength", 2000}}}}}};
 }
 
+}  // namespace
+
 const json& cover_letter_shape() {
   static const json shape = [] {
     using namespace shapes;
@@ -60,6 +62,8 @@ const json& cover_letter_shape() {
   }();
   return shape;
 }
+
+namespace {
 
 json letter_record(const Statement& row) {
   json record = json::parse(row.text_view(6), nullptr, false);

@@ -19,6 +19,9 @@ inline constexpr std::array<std::string_view, 5> cover_letter_templates{
 // template, content (section name → text), jobInfo, personalInfo, companyResearch (plain
 // objects), resumeId, jobId, studioId. Texts trimmed; id and timestamps ignored; a member
 // sent as null is removed by an update.
+// The shape of such a body (core/json_shape.hpp), for the API document too.
+const nlohmann::json& cover_letter_shape();
+
 Result<nlohmann::json> checked_cover_letter_fields(const nlohmann::json& body, bool creating);
 
 // Cover-letter records: { id, company, position, template, content, jobInfo?, personalInfo?,

@@ -16,7 +16,49 @@ json with_description(json value, std::string description) {
   return value;
 }
 
+json converted(const json& shape, bool keep_closed) {
+  if (shape.is_null()) return json::object();  // a member of any shape
+  if (!shape.is_object()) return shape;
+  json out = json::object();
+  for (const auto& [key, value] : shape.items()) {
+    if (key == "type" && value.is_array()) {
+      json kinds = json::array();
+      for (const auto& kind : value) {
+        if (kind == "null") {
+          out["nullable"] = true;
+        } else {
+          kinds.push_back(kind);
+        }
+      }
+      if (kinds.size() == 1) out["type"] = kinds[0];
+    } else if (key == "properties") {
+      json properties = json::object();
+      for (const auto& [name, member] : value.items()) {
+        properties[name] = converted(member, keep_closed);
+      }
+      out[key] = std::move(properties);
+    } else if (key == "items") {
+      out[key] = converted(value, keep_closed);
+    } else if (key == "additionalProperties") {
+      if (value.is_object()) {
+        out[key] = converted(value, keep_closed);
+      } else if (keep_closed) {
+        out[key] = value;
+      }
+    } else if (key == "required" && value.empty()) {
+      continue;
+    } else {
+      out[key] = value;
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+json from_shape(const json& shape) { return converted(shape, true); }
+
+json open_from_shape(const json& shape) { return converted(shape, false); }
 
 json text(std::string description) {
   return with_description({{"type", "string"}}, std::move(description));

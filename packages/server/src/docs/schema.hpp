@@ -45,6 +45,14 @@ json described(json value, std::string description);
 // A reference to a schema the router holds under components (Router::add_schema).
 json ref(std::string_view component);
 
+// The API document's form of a shape that checks request bodies (core/json_shape.hpp), so
+// one table both checks a body and documents it: a type list holding "null" becomes
+// nullable, an empty required list is left out.
+json from_shape(const nlohmann::json& shape);
+// The same with every object left open: a record the server answers may carry members the
+// request shape does not take (ids, timestamps, AI findings).
+json open_from_shape(const nlohmann::json& shape);
+
 // The { "data": … } envelope of statistics and gamification answers.
 json data_envelope(json data);
 

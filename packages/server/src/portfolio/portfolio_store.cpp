@@ -17,7 +17,9 @@ constexpr std::string_view portfolio_id = "default";
 constexpr std::array<std::string_view, 4> project_columns{"title", "description",
                                                                   "featured", "sortOrder"};
 
-const json& metadata_shape() {
+}  // namespace
+
+const json& portfolio_metadata_shape() {
   static const json shape = [] {
     using namespace shapes;
     return json{
@@ -42,7 +44,7 @@ const json& metadata_shape() {
   return shape;
 }
 
-const json& project_shape() {
+const json& portfolio_project_shape() {
   static const json shape = [] {
     using namespace shapes;
     const json any;
@@ -68,6 +70,8 @@ const json& project_shape() {
   }();
   return shape;
 }
+
+namespace {
 
 json project_record(const Statement& row) {
   json record = json::parse(row.text_view(6), nullptr, false);
@@ -135,7 +139,7 @@ Result<json> checked_portfolio_metadata(const json& body) {
       fields["metadata"].contains("website") && fields["metadata"]["website"].is_string()) {
     fields["metadata"]["website"] = with_web_scheme(fields["metadata"]["website"].get<std::string>());
   }
-  if (auto checked = check_shape(metadata_shape(), fields); !checked) return fail(checked.error());
+  if (auto checked = check_shape(portfolio_metadata_shape(), fields); !checked) return fail(checked.error());
   return blanks_as_null(fields["metadata"].is_object() ? fields["metadata"] : json::object());
 }
 
@@ -155,7 +159,7 @@ Result<json> checked_project_fields(const json& body, bool creating) {
       if (!fields.contains(key)) return fail(Status::invalid(std::string(key) + " is required"));
     }
   }
-  if (auto checked = check_shape(project_shape(), fields); !checked) return fail(checked.error());
+  if (auto checked = check_shape(portfolio_project_shape(), fields); !checked) return fail(checked.error());
   return blanks_as_null(std::move(fields));
 }
 

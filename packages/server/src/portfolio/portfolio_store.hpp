@@ -20,6 +20,11 @@ inline constexpr std::array<std::string_view, 4> portfolio_templates{"modern", "
 // A project: { id, portfolioId, title, description, technologies, tags, platforms, engines,
 // image?, liveUrl?, githubUrl?, role?, featured, sortOrder, createdAt, updatedAt }.
 
+// The shapes (core/json_shape.hpp) of the body { metadata } of PUT /api/portfolio and of a
+// project body.
+const nlohmann::json& portfolio_metadata_shape();
+const nlohmann::json& portfolio_project_shape();
+
 // Checks { metadata } of PUT /api/portfolio; texts trimmed, blank ones removed.
 Result<nlohmann::json> checked_portfolio_metadata(const nlohmann::json& body);
 // Checks a project body for adding (title and description required) or updating.

@@ -79,10 +79,14 @@ json build_import_shape() {
         {"meta", open_object({{"korvane", {{"type", {"object", "null"}}}}})}}}};
 }
 
-const json& import_shape() {
+}  // namespace
+
+const json& json_resume_shape() {
   static const json shape = build_import_shape();
   return shape;
 }
+
+namespace {
 
 std::string text_of(const json& object, std::string_view key) {
   if (!object.is_object()) return {};
@@ -264,7 +268,7 @@ json to_json_resume(const json& resume) {
 
 Result<json> from_json_resume(const json& document) {
   if (!document.is_object()) return fail(Status::invalid("A JSON Resume file is a JSON object"));
-  if (auto checked = check_shape(import_shape(), document); !checked) {
+  if (auto checked = check_shape(json_resume_shape(), document); !checked) {
     return fail(checked.error());
   }
   const json basics = document.value("basics", json::object());

@@ -21,6 +21,9 @@ nlohmann::json to_json_resume(const nlohmann::json& resume);
 // education item without institution and studyType, a project without name and description,
 // or a text over Korvane's limits is refused (invalid) naming the member as the file spells it
 // ("work[1].startDate …"). Sections Korvane does not keep (awards, languages…) are ignored.
+// The shape (core/json_shape.hpp) a resume.json must have to be imported.
+const nlohmann::json& json_resume_shape();
+
 Result<nlohmann::json> from_json_resume(const nlohmann::json& document);
 
 }  // namespace korvane::server

@@ -147,7 +147,9 @@ json enhanced_fields(const json& shown, const json& current, const json& reply) 
 
 // ---- score and analysis ----------------------------------------------------------------
 
-const json& score_shape() {
+}  // namespace
+
+const json& resume_score_shape() {
   static const json shape{
       {"type", "object"},
       {"required", {"score", "breakdown", "strengths", "improvements", "summary"}},
@@ -168,7 +170,8 @@ const json& score_shape() {
   return shape;
 }
 
-const json& analysis_shape() {
+
+const json& resume_analysis_shape() {
   static const json shape{
       {"type", "object"},
       {"required", {"atsScore", "strengths", "weaknesses", "suggestions", "keywords", "summary"}},
@@ -181,6 +184,8 @@ const json& analysis_shape() {
         {"summary", shapes::required_text(1000)}}}};
   return shape;
 }
+
+namespace {
 
 // Only the members the shape names, so a chatty model's extras are not stored.
 json known_members(const json& value, const json& shape) {
@@ -211,7 +216,9 @@ Result<json> job_for_scoring(Database& database, const std::string& job_id) {
 
 // ---- questions and synthesis -----------------------------------------------------------
 
-const json& question_request_shape() {
+}  // namespace
+
+const json& resume_questions_request_shape() {
   static const json shape{{"type", "object"},
                           {"additionalProperties", false},
                           {"required", {"targetRole"}},
@@ -222,6 +229,8 @@ const json& question_request_shape() {
                             {"experienceLevel", shapes::text(40)}}}};
   return shape;
 }
+
+namespace {
 
 const json& questions_shape() {
   static const json shape{
@@ -241,7 +250,9 @@ const json& questions_shape() {
   return shape;
 }
 
-const json& synthesis_request_shape() {
+}  // namespace
+
+const json& resume_synthesis_request_shape() {
   static const json shape{
       {"type", "object"},
       {"additionalProperties", false},
@@ -259,6 +270,8 @@ const json& synthesis_request_shape() {
                                           {"question"})}}}}}};
   return shape;
 }
+
+namespace {
 
 // A resume as the model may write it: the resume's own shape without what the model must
 // not decide (contact details, bookkeeping, the default flag).
@@ -347,9 +360,9 @@ Result<json> score_resume(Database& database, AiService& ai, std::string_view id
              "says. " +
                  std::string(keep_to_facts),
              task + "\nResume:\n" + resume_content(*resume).dump(), 1500),
-      score_shape());
+      resume_score_shape());
   if (!reply) return fail(reply.error());
-  json score = known_members(reply->value, score_shape());
+  json score = known_members(reply->value, resume_score_shape());
   score.update(ai_stamp(*reply, "scoredAt"));
   if (job_id) score["jobId"] = *job_id;
   auto stored = database.write([&](Connection& connection) {
@@ -373,9 +386,9 @@ Result<json> analyze_resume(Database& database, AiService& ai, std::string_view 
              "summary.\nResume:\n" +
                  resume_content(*resume).dump(),
              1500),
-      analysis_shape());
+      resume_analysis_shape());
   if (!reply) return fail(reply.error());
-  json analysis = known_members(reply->value, analysis_shape());
+  json analysis = known_members(reply->value, resume_analysis_shape());
   analysis.update(ai_stamp(*reply, "analyzedAt"));
   auto stored = database.write([&](Connection& connection) {
     return set_resume_finding(connection, id, "aiAnalysis", analysis);
@@ -387,7 +400,7 @@ Result<json> analyze_resume(Database& database, AiService& ai, std::string_view 
 
 Result<json> generate_resume_questions(Database& database, AiService& ai, const json& body) {
   const json request = without_nested_nulls(trimmed_texts(body));
-  if (auto checked = check_shape(question_request_shape(), request); !checked) {
+  if (auto checked = check_shape(resume_questions_request_shape(), request); !checked) {
     return fail(checked.error());
   }
   const auto role = request["targetRole"].get<std::string>();
@@ -429,7 +442,7 @@ Result<json> generate_resume_questions(Database& database, AiService& ai, const 
 
 Result<json> synthesize_resume(Database& database, AiService& ai, const json& body) {
   const json request = without_nested_nulls(trimmed_texts(body));
-  if (auto checked = check_shape(synthesis_request_shape(), request); !checked) {
+  if (auto checked = check_shape(resume_synthesis_request_shape(), request); !checked) {
     return fail(checked.error());
   }
   json answered = json::array();

@@ -22,6 +22,13 @@ class Database;
 // achievements and the project descriptions from the facts already in the resume, and
 // stores them. An item the user changed or removed while the model was writing keeps the
 // user's version. Answers the updated resume record.
+// The shapes (core/json_shape.hpp) of what the model answers for a score and an analysis,
+// and of the question and synthesis request bodies.
+const nlohmann::json& resume_score_shape();
+const nlohmann::json& resume_analysis_shape();
+const nlohmann::json& resume_questions_request_shape();
+const nlohmann::json& resume_synthesis_request_shape();
+
 Result<nlohmann::json> enhance_resume(Database& database, AiService& ai, std::string_view id);
 
 // POST /api/resumes/{id}/ai-score: { resumeId, jobId?, score, breakdown { content, impact,

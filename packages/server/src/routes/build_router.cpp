@@ -33,6 +33,11 @@ RouteDoc documented(std::string tag, std::string summary, std::string operation_
           .description = std::move(description)};
 }
 
+nlohmann::json deleted_schema() {
+  return schema::object({{"deleted", schema::boolean()}, {"id", schema::text()}},
+                        {"deleted", "id"});
+}
+
 Result<HttpResponse> json_answer(Result<nlohmann::json> result) {
   if (!result) return fail(result.error());
   return json_response(*result);

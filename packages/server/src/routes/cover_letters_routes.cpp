@@ -14,10 +14,28 @@ namespace {
 
 using nlohmann::json;
 
-RouteDoc letters_doc(std::string summary, std::string operation_id, std::string description,
-                     std::optional<json> body_example = std::nullopt) {
+RouteDoc letters_doc(std::string summary, std::string operation_id, std::string description) {
   return documented("Cover letters", std::move(summary), std::move(operation_id),
-                    std::move(description), std::move(body_example));
+                    std::move(description));
+}
+
+json letter_record_schema() {
+  json record = schema::open_from_shape(cover_letter_shape());
+  auto& properties = record["properties"];
+  properties["id"] = schema::text();
+  properties["createdAt"] = schema::date_time();
+  properties["updatedAt"] = schema::date_time();
+  record["required"] = {"id", "company", "position", "template", "content"};
+  return record;
+}
+
+json generated_schema() {
+  return schema::object({{"message", schema::text()},
+                         {"content", schema::map_of(schema::text(), "Section name → text")},
+                         {"provider", schema::text()},
+                         {"model", schema::text()},
+                         {"coverLetter", schema::ref("CoverLetter")}},
+                        {"message", "content"});
 }
 
 const json generate_example{
@@ -80,10 +98,13 @@ Result<json> letter_body(const RequestContext& context, bool creating) {
 void add_cover_letters_routes(Router& router, AppContext& app) {
   Database& database = app.database;
   AiService& ai = app.ai;
+  router.add_schema("CoverLetter", letter_record_schema());
+  const json letter_body_schema = schema::from_shape(cover_letter_shape());
   router.add({.method = Method::get,
               .pattern = "/api/cover-letters",
               .doc = letters_doc("List cover letters", "listCoverLetters",
-                                 "Every cover-letter record, newest first."),
+                                 "Every cover-letter record, newest first.")
+                         .answers(schema::list(schema::ref("CoverLetter"))),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(list_cover_letters));
               }});
@@ -91,10 +112,13 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
               .pattern = "/api/cover-letters",
               .doc = letters_doc("Create a cover letter", "createCoverLetter",
                                  "Stores a letter written by hand: company and position are "
-                                 "required; content maps section names to texts.",
-                                 json{{"company", "Riot Games"},
-                                      {"position", "Gameplay Engineer"},
-                                      {"content", {{"body", "I build combat systems …"}}}}),
+                                 "required; content maps section names to texts.")
+                         .accepts(letter_body_schema,
+                                  json{{"company", "Riot Games"},
+                                       {"position", "Gameplay Engineer"},
+                                       {"content", {{"body", "I build combat systems …"}}}})
+                         .answers(schema::ref("CoverLetter"))
+                         .fails(404, "resumeId or jobId names nothing"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto fields = letter_body(context, true);
                 if (!fields) return fail(fields.error());
@@ -112,22 +136,31 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
   const std::string generate_description =
       "Writes a cover letter with the provider routed for coverLetter from the resume (or the "
       "profile), the job and the studio; answers { message, content, provider, model } and, "
-      "with save true, the stored letter as coverLetter. 503 naming what to set up when no "
-      "provider answers usable JSON (after one repair request); nothing is stored then.";
+      "with save true, the stored letter as coverLetter.";
+  const auto generate_doc = [&](RouteDoc doc) {
+    return std::move(doc)
+        .accepts(schema::from_shape(generate_letter_shape()), generate_example)
+        .answers(generated_schema())
+        .fails(404, "No resume, job or studio has the id sent")
+        .fails(503, "No provider answers usable JSON (after one repair request); the message "
+                    "names what to set up; nothing is stored");
+  };
   router.add({.method = Method::post,
               .pattern = "/api/cover-letters/generate",
-              .doc = letters_doc("Generate a cover letter", "coverLettersGenerate",
-                                 generate_description, generate_example),
+              .doc = generate_doc(letters_doc("Generate a cover letter", "coverLettersGenerate",
+                                              generate_description)),
               .handler = generate});
   router.add({.method = Method::post,
               .pattern = "/api/ai/generate-cover-letter",
-              .doc = documented("AI", "Generate a cover letter", "aiGenerateCoverLetter",
-                                generate_description, generate_example),
+              .doc = generate_doc(documented("AI", "Generate a cover letter",
+                                             "aiGenerateCoverLetter", generate_description)),
               .handler = generate});
   router.add({.method = Method::get,
               .pattern = "/api/cover-letters/{id}",
               .doc = letters_doc("Read a cover letter", "getCoverLetter",
-                                 "One cover-letter record; 404 when the id is unknown."),
+                                 "One cover-letter record.")
+                         .answers(schema::ref("CoverLetter"))
+                         .fails(404, "No cover letter has this id"),
               .handler = [&database](const RequestContext& context) {
                 return json_answer(stored_letter(database, context.param("id")));
               }});
@@ -135,11 +168,14 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
               .pattern = "/api/cover-letters/{id}",
               .doc = letters_doc("Update a cover letter", "updateCoverLetter",
                                  "Replaces the members sent (content as a whole); null removes "
-                                 "an optional one. 404 for an unknown id.",
-                                 json{{"company", "Riot Games"},
-                                      {"position", "Senior Gameplay Engineer"},
-                                      {"template", "gaming"},
-                                      {"content", {{"introduction", "…"}, {"body", "…"}}}}),
+                                 "an optional one.")
+                         .accepts(letter_body_schema,
+                                  json{{"company", "Riot Games"},
+                                       {"position", "Senior Gameplay Engineer"},
+                                       {"template", "gaming"},
+                                       {"content", {{"introduction", "…"}, {"body", "…"}}}})
+                         .answers(schema::ref("CoverLetter"))
+                         .fails(404, "No cover letter (or resume, job) has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto fields = letter_body(context, false);
                 if (!fields) return fail(fields.error());
@@ -153,7 +189,9 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
   router.add({.method = Method::del,
               .pattern = "/api/cover-letters/{id}",
               .doc = letters_doc("Delete a cover letter", "deleteCoverLetter",
-                                 "Deletes the letter; 404 for an unknown id."),
+                                 "Deletes the letter.")
+                         .answers(deleted_schema())
+                         .fails(404, "No cover letter has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 const std::string id(context.param("id"));
                 return json_answer(database.write([&](Connection& connection) -> Result<json> {
@@ -165,11 +203,13 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
               }});
   router.add({.method = Method::post,
               .pattern = "/api/cover-letters/{id}/export",
-              .doc = optional_body(letters_doc(
-                  "Export a cover letter", "exportCoverLetter",
-                  "The letter as a file: format pdf (default) or docx, in template (default the "
-                  "letter's own), with the sender's contact details and the date.",
-                  json{{"format", "docx"}, {"template", "professional"}})),
+              .doc = export_doc(letters_doc("Export a cover letter", "exportCoverLetter",
+                                            "The letter as a file: format pdf (default) or "
+                                            "docx, in template (default the letter's own), with "
+                                            "the sender's contact details and the date.")
+                                    .fails(404, "No cover letter has this id"),
+                                document_formats, cover_letter_templates,
+                                json{{"format", "docx"}, {"template", "professional"}}),
               .handler = [&database](const RequestContext& context) {
                 return export_answer(database, context);
               }});

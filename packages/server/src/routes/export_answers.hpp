@@ -26,8 +26,10 @@ Result<ExportRequest> export_request(const RequestContext& context,
 // The PDF and DOCX formats every export offers.
 inline constexpr std::array<std::string_view, 2> document_formats{"pdf", "docx"};
 
-// The documentation of a route whose body may be left out (every member has a default).
-RouteDoc optional_body(RouteDoc doc);
+// The documentation of an export route: its optional body { format?, template? } with an
+// example, and the file it answers.
+RouteDoc export_doc(RouteDoc doc, std::span<const std::string_view> formats,
+                    std::span<const std::string_view> templates, nlohmann::json example);
 
 // A file download: its bytes with their media type and an attachment Content-Disposition.
 HttpResponse file_response(std::string bytes, std::string content_type,

@@ -16,10 +16,46 @@ namespace {
 
 using nlohmann::json;
 
-RouteDoc resumes_doc(std::string summary, std::string operation_id, std::string description,
-                     std::optional<json> body_example = std::nullopt) {
+RouteDoc resumes_doc(std::string summary, std::string operation_id, std::string description) {
   return documented("Resumes", std::move(summary), std::move(operation_id),
-                    std::move(description), std::move(body_example));
+                    std::move(description));
+}
+
+// A stored resume: what the API takes, with its id, timestamps and the AI findings kept on it.
+json resume_record_schema() {
+  json record = schema::open_from_shape(resume_shape());
+  auto& properties = record["properties"];
+  properties["id"] = schema::text();
+  properties["createdAt"] = schema::date_time();
+  properties["updatedAt"] = schema::date_time();
+  properties["aiScore"] = schema::any_object("The last AI score (POST …/ai-score)");
+  properties["aiAnalysis"] = schema::any_object("The last AI analysis (/api/ai/analyze-resume)");
+  record["required"] = {"id", "name", "template"};
+  return record;
+}
+
+// A score or analysis answer: the model's findings (the shape they were checked against) with
+// the resume (and job) they are about and when.
+json scored_schema() {
+  json answer = schema::open_from_shape(resume_score_shape());
+  answer["properties"]["resumeId"] = schema::text();
+  answer["properties"]["jobId"] = schema::text();
+  answer["properties"]["scoredAt"] = schema::date_time();
+  return answer;
+}
+
+json analysed_schema() {
+  json answer = schema::open_from_shape(resume_analysis_shape());
+  answer["properties"]["resumeId"] = schema::text();
+  answer["properties"]["analyzedAt"] = schema::date_time();
+  return answer;
+}
+
+json ai_stamp(json answer_schema) {
+  for (const char* key : {"provider", "model"}) {
+    answer_schema["properties"][key] = schema::text();
+  }
+  return answer_schema;
 }
 
 const json resume_example{
@@ -89,11 +125,14 @@ Result<json> resume_body(const RequestContext& context, bool creating) {
 
 void add_resumes_routes(Router& router, AppContext& app) {
   Database& database = app.database;
+  router.add_schema("Resume", resume_record_schema());
+  const json resume_body_schema = schema::from_shape(resume_shape());
   router.add({.method = Method::get,
               .pattern = "/api/resumes",
               .doc = resumes_doc("List resumes", "listResumes",
                                  "Every resume record, the default one first, then the most "
-                                 "recently updated."),
+                                 "recently updated.")
+                         .answers(schema::list(schema::ref("Resume"))),
               .handler = [&database](const RequestContext&) {
                 return json_answer(database.read(list_resumes));
               }});
@@ -103,8 +142,9 @@ void add_resumes_routes(Router& router, AppContext& app) {
                                  "Stores a new resume; name is required, every other member is "
                                  "optional. Unknown members, wrong types and over-long texts "
                                  "are refused with 400 naming the field. The first resume "
-                                 "becomes the default.",
-                                 resume_example),
+                                 "becomes the default.")
+                         .accepts(resume_body_schema, resume_example)
+                         .answers(schema::ref("Resume")),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto fields = resume_body(context, true);
                 if (!fields) return fail(fields.error());
@@ -117,25 +157,34 @@ void add_resumes_routes(Router& router, AppContext& app) {
   AiService& ai = app.ai;
   router.add({.method = Method::post,
               .pattern = "/api/resumes/{id}/ai-enhance",
-              .doc = optional_body(resumes_doc(
-                  "Enhance a resume with AI", "enhanceResume",
-                  "Rewrites the summary, experience descriptions and achievements and project "
-                  "descriptions with the provider routed for resume, from the facts already in "
-                  "the resume, and stores them; answers the updated resume. 503 naming what to "
-                  "set up when no provider answers usable JSON (after one repair request).",
-                  json::object())),
+              .doc = resumes_doc(
+                         "Enhance a resume with AI", "enhanceResume",
+                         "Rewrites the summary, experience descriptions and achievements and "
+                         "project descriptions with the provider routed for resume, from the "
+                         "facts already in the resume, and stores them; answers the updated "
+                         "resume.")
+                         .accepts(schema::closed(schema::object({})), json::object(), false)
+                         .answers(schema::ref("Resume"))
+                         .fails(404, "No resume has this id")
+                         .fails(503, "No provider answers usable JSON (after one repair "
+                                     "request); the message names what to set up"),
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 if (auto body = context.object_body(); !body) return fail(body.error());
                 return json_answer(enhance_resume(database, ai, context.param("id")));
               }});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/{id}/ai-score",
-              .doc = optional_body(resumes_doc(
-                  "Score a resume with AI", "scoreResume",
-                  "Scores the resume 0-100 (content, impact, keywords, formatting, gaming "
-                  "relevance) with strengths and improvements; with a jobId, against that job "
-                  "through the jobMatch provider. Kept as the resume's aiScore.",
-                  json{{"jobId", "job-123"}})),
+              .doc = resumes_doc(
+                         "Score a resume with AI", "scoreResume",
+                         "Scores the resume 0-100 (content, impact, keywords, formatting, gaming "
+                         "relevance) with strengths and improvements; with a jobId, against "
+                         "that job through the jobMatch provider. Kept as the resume's aiScore.")
+                         .accepts(schema::closed(schema::object({{"jobId", schema::text(0, 200)}})),
+                                  json{{"jobId", ""}}, false)
+                         .answers(ai_stamp(scored_schema()))
+                         .fails(404, "No resume (or job) has this id")
+                         .fails(503, "No provider answers usable JSON; the message names what "
+                                     "to set up"),
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 auto job_id = optional_id(context, "jobId");
                 if (!job_id) return fail(job_id.error());
@@ -143,14 +192,17 @@ void add_resumes_routes(Router& router, AppContext& app) {
               }});
   router.add({.method = Method::post,
               .pattern = "/api/ai/analyze-resume",
-              .doc = {.tag = "AI",
-                      .summary = "Analyse a resume",
-                      .operation_id = "aiAnalyzeResume",
-                      .description = "ATS readiness score, strengths, weaknesses, suggestions "
-                                     "and keywords of a resume from the provider routed for "
-                                     "resume; kept as the resume's aiAnalysis.",
-                      .body_example = json{{"resumeId", "resume-1"}},
-                      .body_required = true},
+              .doc = documented("AI", "Analyse a resume", "aiAnalyzeResume",
+                                "ATS readiness score, strengths, weaknesses, suggestions and "
+                                "keywords of a resume from the provider routed for resume; kept "
+                                "as the resume's aiAnalysis.")
+                         .accepts(schema::closed(schema::object(
+                                      {{"resumeId", schema::text(1, 200)}}, {"resumeId"})),
+                                  json{{"resumeId", "resume-1"}})
+                         .answers(ai_stamp(analysed_schema()))
+                         .fails(404, "No resume has this id")
+                         .fails(503, "No provider answers usable JSON; the message names what "
+                                     "to set up"),
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 auto resume_id = optional_id(context, "resumeId");
                 if (!resume_id) return fail(resume_id.error());
@@ -162,10 +214,23 @@ void add_resumes_routes(Router& router, AppContext& app) {
               .doc = resumes_doc("Generate resume questions", "resumeFromQuestionsGenerate",
                                  "5 to 8 questions ({ id, question, category }) tailored to the "
                                  "target role, the studio and the experience level, from the "
-                                 "provider routed for resume.",
-                                 json{{"targetRole", "Gameplay Programmer"},
-                                      {"studioName", "Riot Games"},
-                                      {"experienceLevel", "Mid"}}),
+                                 "provider routed for resume.")
+                         .accepts(schema::from_shape(resume_questions_request_shape()),
+                                  json{{"targetRole", "Gameplay Programmer"},
+                                       {"studioName", "Riot Games"},
+                                       {"experienceLevel", "Mid"}})
+                         .answers(ai_stamp(schema::object(
+                             {{"questions", schema::list(schema::object(
+                                                {{"id", schema::text()},
+                                                 {"question", schema::text()},
+                                                 {"category", schema::text()}},
+                                                {"id", "question", "category"}))},
+                              {"targetRole", schema::text()},
+                              {"studioName", schema::text()},
+                              {"experienceLevel", schema::text()}},
+                             {"questions"})))
+                         .fails(503, "No provider answers usable JSON; the message names what "
+                                     "to set up"),
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
@@ -174,14 +239,20 @@ void add_resumes_routes(Router& router, AppContext& app) {
   router.add({.method = Method::post,
               .pattern = "/api/resumes/from-questions/synthesize",
               .doc = resumes_doc(
-                  "Write a resume from answers", "resumeFromQuestionsSynthesize",
-                  "Writes and stores a new resume from the answered questions only; contact "
-                  "details come from the user profile. Answers the new resume record.",
-                  json{{"questionsAndAnswers",
-                        {{{"id", "q1"},
-                          {"question", "Which games have you shipped?"},
-                          {"answer", "Ember Saga (PC, 2022) as gameplay programmer."},
-                          {"category", "experience"}}}}}),
+                         "Write a resume from answers", "resumeFromQuestionsSynthesize",
+                         "Writes and stores a new resume from the answered questions only; "
+                         "contact details come from the user profile. Answers the new resume "
+                         "record.")
+                         .accepts(schema::from_shape(resume_synthesis_request_shape()),
+                                  json{{"questionsAndAnswers",
+                                        {{{"id", "q1"},
+                                          {"question", "Which games have you shipped?"},
+                                          {"answer", "Ember Saga (PC, 2022) as gameplay "
+                                                     "programmer."},
+                                          {"category", "experience"}}}}})
+                         .answers(schema::ref("Resume"))
+                         .fails(503, "No provider answers usable JSON; the message names what "
+                                     "to set up; nothing is stored"),
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
@@ -192,13 +263,15 @@ void add_resumes_routes(Router& router, AppContext& app) {
               .doc = resumes_doc("Import a JSON Resume", "importResume",
                                  "Creates a resume from a resume.json document (JSON Resume "
                                  "v1.0.0). A file that does not validate is refused with 400 "
-                                 "naming the member that failed, and nothing is stored.",
-                                 json{{"basics", {{"name", "Ada Park"}, {"label", "Gameplay "
-                                                                                   "Programmer"}}},
-                                      {"work",
-                                       {{{"name", "Lantern Interactive"},
-                                         {"position", "Gameplay Programmer"},
-                                         {"startDate", "2021-03"}}}}}),
+                                 "naming the member that failed, and nothing is stored.")
+                         .accepts(schema::from_shape(json_resume_shape()),
+                                  json{{"basics", {{"name", "Ada Park"},
+                                                   {"label", "Gameplay Programmer"}}},
+                                       {"work",
+                                        {{{"name", "Lantern Interactive"},
+                                          {"position", "Gameplay Programmer"},
+                                          {"startDate", "2021-03"}}}}})
+                         .answers(schema::ref("Resume")),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto body = context.json_body();
                 if (!body) return fail(body.error());
@@ -212,20 +285,24 @@ void add_resumes_routes(Router& router, AppContext& app) {
               }});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/{id}/export",
-              .doc = optional_body(resumes_doc(
-                  "Export a resume", "exportResume",
-                  "The resume as a file: format pdf (default), docx or json (JSON Resume), in "
-                  "template (one of the eight; default the resume's own). The file name comes "
-                  "from the resume's name, made safe for every file system, in "
-                  "Content-Disposition.",
-                  json{{"format", "pdf"}, {"template", "modern"}})),
+              .doc = export_doc(resumes_doc("Export a resume", "exportResume",
+                                            "The resume as a file: format pdf (default), docx "
+                                            "or json (JSON Resume), in template (one of the "
+                                            "eight; default the resume's own). The file name "
+                                            "comes from the resume's name, made safe for every "
+                                            "file system, in Content-Disposition.")
+                                    .fails(404, "No resume has this id"),
+                                resume_formats, resume_templates,
+                                json{{"format", "pdf"}, {"template", "modern"}}),
               .handler = [&database](const RequestContext& context) {
                 return export_answer(database, context);
               }});
   router.add({.method = Method::get,
               .pattern = "/api/resumes/{id}",
               .doc = resumes_doc("Read a resume", "getResume",
-                                 "One resume record; 404 when the id is unknown."),
+                                 "One resume record.")
+                         .answers(schema::ref("Resume"))
+                         .fails(404, "No resume has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto resume = database.read([&](Connection& connection) {
                   return find_resume(connection, context.param("id"));
@@ -238,9 +315,12 @@ void add_resumes_routes(Router& router, AppContext& app) {
               .pattern = "/api/resumes/{id}",
               .doc = resumes_doc("Update a resume", "updateResume",
                                  "Replaces the members sent (a list replaces the whole list); "
-                                 "null removes an optional member. 404 for an unknown id.",
-                                 json{{"summary", "Gameplay programmer focused on combat feel."},
-                                      {"template", "technical"}}),
+                                 "null removes an optional member.")
+                         .accepts(resume_body_schema,
+                                  json{{"summary", "Gameplay programmer focused on combat feel."},
+                                       {"template", "technical"}})
+                         .answers(schema::ref("Resume"))
+                         .fails(404, "No resume has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 auto fields = resume_body(context, false);
                 if (!fields) return fail(fields.error());
@@ -254,8 +334,9 @@ void add_resumes_routes(Router& router, AppContext& app) {
   router.add({.method = Method::del,
               .pattern = "/api/resumes/{id}",
               .doc = resumes_doc("Delete a resume", "deleteResume",
-                                 "Deletes the resume; cover letters made from it stay. 404 for "
-                                 "an unknown id."),
+                                 "Deletes the resume; cover letters made from it stay.")
+                         .answers(deleted_schema())
+                         .fails(404, "No resume has this id"),
               .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
                 const std::string id(context.param("id"));
                 return json_answer(database.write([&](Connection& connection) -> Result<json> {

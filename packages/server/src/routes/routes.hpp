@@ -31,6 +31,9 @@ void add_docs_routes(Router& router, AppContext& app);
 RouteDoc documented(std::string tag, std::string summary, std::string operation_id,
                     std::string description);
 
+// The answer of deleting a record: { deleted: true, id }.
+nlohmann::json deleted_schema();
+
 // Every route of the API, in the order above.
 Router build_router(AppContext& app);
 

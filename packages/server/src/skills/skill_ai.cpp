@@ -154,16 +154,21 @@ Result<json> analyze_skill_mappings(Database& database, AiService& ai) {
   return answer;
 }
 
+const json& skill_extract_shape() {
+  static const json shape{{"type", "object"},
+                          {"additionalProperties", false},
+                          {"required", {"text"}},
+                          {"properties",
+                           {{"text", {{"type", "string"}, {"minLength", 10}, {"maxLength", 20000}}},
+                            {"save", {{"type", "boolean"}}}}}};
+  return shape;
+}
+
 Result<json> extract_skill_mappings(Database& database, AiService& ai, const json& body) {
-  static const json request_shape{{"type", "object"},
-                                  {"additionalProperties", false},
-                                  {"required", {"text"}},
-                                  {"properties",
-                                   {{"text", {{"type", "string"}, {"minLength", 10},
-                                              {"maxLength", 20000}}},
-                                    {"save", {{"type", "boolean"}}}}}};
   const json request = trimmed_texts(body);
-  if (auto checked = check_shape(request_shape, request); !checked) return fail(checked.error());
+  if (auto checked = check_shape(skill_extract_shape(), request); !checked) {
+    return fail(checked.error());
+  }
   auto reply = complete_structured(
       ai, "resume",
       mapping_prompt("Draw up to " + std::to_string(proposals) +

@@ -19,6 +19,7 @@ Result<nlohmann::json> analyze_skill_mappings(Database& database, AiService& ai)
 // POST /api/skills/extract with { text, save? } (checked here): the provider routed for resume
 // draws mappings from a description of gaming experience. Answers { mappings, summary,
 // provider, model }: proposals, or with save the stored records (skipping ones that exist).
+const nlohmann::json& skill_extract_shape();
 Result<nlohmann::json> extract_skill_mappings(Database& database, AiService& ai,
                                               const nlohmann::json& body);
 

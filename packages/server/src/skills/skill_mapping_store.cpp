@@ -26,7 +26,9 @@ json names(std::span<const std::string_view> values) {
   return out;
 }
 
-const json& mapping_shape() {
+}  // namespace
+
+const json& skill_mapping_shape() {
   static const json shape = [] {
     using namespace shapes;
     static constexpr std::array<std::string_view, 8> evidence_types{
@@ -62,6 +64,8 @@ const json& mapping_shape() {
   return shape;
 }
 
+namespace {
+
 json mapping_record(const Statement& row) {
   json record = json::parse(row.text_view(8), nullptr, false);
   if (!record.is_object()) record = json::object();
@@ -95,7 +99,7 @@ Result<json> found_mapping(Connection& connection, std::string_view id) {
 
 const json& proposed_mapping_shape() {
   static const json shape = [] {
-    json shape = mapping_shape();
+    json shape = skill_mapping_shape();
     for (const char* key : {"id", "createdAt", "updatedAt", "evidence", "verified", "aiGenerated"}) {
       shape["properties"].erase(key);
     }
@@ -115,7 +119,7 @@ Result<json> checked_mapping_fields(const json& body, bool creating) {
       if (!fields.contains(key)) return fail(Status::invalid(std::string(key) + " is required"));
     }
   }
-  if (auto checked = check_shape(mapping_shape(), fields); !checked) return fail(checked.error());
+  if (auto checked = check_shape(skill_mapping_shape(), fields); !checked) return fail(checked.error());
   fields = without_nested_nulls(std::move(fields));
   if (fields.contains("evidence") && fields["evidence"].is_array()) {
     for (auto& item : fields["evidence"]) {

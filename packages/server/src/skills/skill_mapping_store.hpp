@@ -22,6 +22,9 @@ inline constexpr std::int64_t skill_mapped_xp = 15;
 // [{ id, title, description, type, url?, verificationStatus }], confidence (0-100), category,
 // demandLevel, verified, aiGenerated, createdAt, updatedAt }.
 
+// The shape (core/json_shape.hpp) of a mapping body.
+const nlohmann::json& skill_mapping_shape();
+
 // Checks a create (gameExpression and transferableSkill required) or update body; texts
 // trimmed, evidence items given ids when they have none.
 Result<nlohmann::json> checked_mapping_fields(const nlohmann::json& body, bool creating);

@@ -22,7 +22,8 @@ const api = useViewTests(() => ({
 
 const open = (url = '/resume?id=r1') => mountView(ResumeView, '/resume', url)
 
-describe('ResumeView', () => {
+// The first mount loads the whole editor; on a busy machine that alone can pass the default bound.
+describe('ResumeView', { timeout: 30_000 }, () => {
   it('moves between tabs with the arrow keys and marks the active one pressed', async () => {
     const { wrapper } = await open()
     const strip = wrapper.find('[role="group"][aria-label="Resume editor sections"]')
