@@ -20,8 +20,8 @@ const LETTER = {
 }
 
 // The local model of the run: a letter when asked for one, a score per job when asked to match.
-function modelReply(messages) {
-  const text = messages.map((message) => message.content).join('\n')
+function reply(_lastUserMessage, body) {
+  const text = (body.messages ?? []).map((message) => message.content).join('\n')
   if (text.includes('"matches"')) {
     const jobs = JSON.parse(text.slice(text.lastIndexOf('Jobs:\n') + 'Jobs:\n'.length))
     return JSON.stringify({
@@ -46,7 +46,7 @@ describe('career documents: resume, export, cover letter and AI Match against th
   before(async () => {
     await mkdir(SHOTS, { recursive: true })
     board = await startFakeJobBoard({ 'lumen-games': greenhousePostings(6) })
-    stack = await startStack({ modelReply })
+    stack = await startStack({ model: { reply } })
     browser = await launchBrowser()
     page = await (await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true })).newPage()
     await runSetupFlow(page, { appUrl: stack.appUrl, setupToken: await stack.server.readSetupToken(), localEndpoint: stack.model.endpoint })

@@ -154,7 +154,7 @@ export function synthesizeResume(answers: QuestionAnswer[]): Promise<string> {
       questionsAndAnswers: answers.map((item) => ({ id: item.id, question: item.question, answer: item.answer.trim(), category: item.category })),
     })
     if (isRecord(result.data) && result.data.error) {
-      throw new Error(asText(result.data.details) ?? asText(result.data.error) ?? 'Unknown error')
+      throw new Error(asText(result.data.details) ?? asText(result.data.error) ?? translate('resumeBuildPage.errors.unknown'))
     }
     const answer = checkedAnswer(result, `${ERRORS}.createFailed`)
     if (!isRecord(answer) || typeof answer.id !== 'string') throw new Error(translate('resumeBuildPage.errors.missingId'))
