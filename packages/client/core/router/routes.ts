@@ -40,7 +40,7 @@ export const routes: RouteRecordRaw[] = [
   guarded('cover-letter', VIEW_PATHS.coverLetter, 'nav.coverLetter', () => import('~/views/cover-letter/CoverLetterView.vue')),
   guarded('cover-letter-id', `${VIEW_PATHS.coverLetter}/:id`, 'nav.coverLetter', () => import('~/views/cover-letter/CoverLetterDetailView.vue')),
   guarded('portfolio', VIEW_PATHS.portfolio, 'nav.portfolio', () => import('~/views/portfolio/PortfolioView.vue')),
-  guarded('portfolio-preview', VIEW_PATHS.portfolioPreview, 'nav.portfolioPreview'),
+  guarded('portfolio-preview', VIEW_PATHS.portfolioPreview, 'nav.portfolioPreview', () => import('~/views/portfolio/preview/PortfolioPreviewView.vue')),
   guarded('skills', VIEW_PATHS.skills, 'nav.skills', () => import('~/views/skills/SkillsView.vue')),
   guarded('skills-pathways', VIEW_PATHS.skillsPathways, 'nav.skillsPathways', () => import('~/views/skills/SkillsPathwaysView.vue')),
   guarded('gamification', VIEW_PATHS.gamification, 'nav.gamification', () => import('~/views/gamification/GamificationView.vue')),
