@@ -288,13 +288,15 @@ Document portfolio_document(const json& portfolio) {
     builder.text(about);
   }
   const auto& projects = list_of(portfolio, "projects");
+  bool any_featured = false;
   for (const bool featured : {true, false}) {
     bool titled = false;
     for (const auto& project : projects) {
       if (project.value("featured", false) != featured) continue;
       if (!titled) {
-        builder.section(featured ? "Featured Projects" : "Projects");
+        builder.section(featured ? "Featured Projects" : any_featured ? "More Projects" : "Projects");
         titled = true;
+        any_featured = any_featured || featured;
       }
       builder.block(BlockKind::entry,
                     entry_line(text_of(project, "title"), text_of(project, "role")));

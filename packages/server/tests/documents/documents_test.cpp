@@ -67,7 +67,7 @@ std::filesystem::path write_file(const std::filesystem::path& path, const std::s
   return path;
 }
 
-// Positions of the texts in `haystack`, or npos for those missing.
+// First positions of the texts in `haystack`, or npos for those missing.
 std::vector<std::size_t> positions(const std::string& haystack,
                                    const std::vector<std::string>& texts) {
   std::vector<std::size_t> out;
@@ -81,7 +81,9 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& ex
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_NE(found[i], std::string::npos) << label << ": no \"" << expected[i] << "\" in\n"
                                            << text;
-    if (i > 0) EXPECT_LT(found[i - 1], found[i]) << label << ": " << expected[i] << " out of order";
+    if (i > 0) {
+      EXPECT_LT(found[i - 1], found[i]) << label << ": " << expected[i] << " out of order";
+    }
   }
 }
 
@@ -180,8 +182,8 @@ TEST(CareerPdfTest, CoverLetterAndPortfolioTemplatesRead) {
     ASSERT_TRUE(pdf) << id;
     const auto path = write_file(temp.path() / (std::string(id) + "-portfolio.pdf"), *pdf);
     expect_in_order(run_tool({"pdftotext", "-enc", "UTF-8", path.string(), "-"}).out,
-                    {"Ada Park — Gameplay", "About", "Featured Projects", "Ember Saga", "Projects",
-                     "Night Runner"},
+                    {"Ada Park — Gameplay", "About", "Featured Projects", "Ember Saga",
+                     "More Projects", "Night Runner"},
                     id);
     EXPECT_NE(pdf->find("/URI (https://ember.example)"), std::string::npos) << id;
   }
