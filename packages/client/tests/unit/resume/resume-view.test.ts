@@ -16,7 +16,7 @@ const api = useViewTests(() => ({
   'GET /api/resumes/r1': { body: RESUME },
   'PUT /api/resumes/r1': (body) => ({ body: { ...RESUME, ...(body as object) } }),
   'GET /api/stats/dashboard': { body: { data: {} } },
-  'POST /api/gamification/award-xp': { body: { data: { xp: 20, level: 1 } } },
+  'POST /api/gamification/award-xp': { body: { data: { awarded: true, amount: 20, xp: 20, level: 1 } } },
   'GET /api/gamification/progress': { body: { data: { xp: 20, level: 1 } } },
 }))
 
