@@ -19,9 +19,26 @@ const LETTER = {
   },
 }
 
-// The local model of the run: a letter when asked for one, a score per job when asked to match.
+const QUESTIONS = {
+  questions: [
+    { question: 'Which games have you shipped, and what did you build on them?', category: 'Experience' },
+    { question: 'Which engines and languages do you use every day?', category: 'Skills' },
+  ],
+}
+
+const SYNTHESIZED = {
+  name: 'Combat Designer Resume',
+  summary: 'Combat designer who shipped two action games in Unreal Engine.',
+  skills: { technical: ['Unreal Engine', 'C++'], soft: [], gaming: [] },
+  gamingExperience: { shippedTitles: 'Ember Saga; Tide Runner' },
+}
+
+// The local model of the run: builder questions and a resume from the answers, a letter when
+// asked for one, a score per job when asked to match.
 function reply(_lastUserMessage, body) {
   const text = (body.messages ?? []).map((message) => message.content).join('\n')
+  if (text.includes('Write 5 to 8 questions')) return JSON.stringify(QUESTIONS)
+  if (text.includes('Write the resume from these answers')) return JSON.stringify(SYNTHESIZED)
   if (text.includes('"matches"')) {
     const jobs = JSON.parse(text.slice(text.lastIndexOf('Jobs:\n') + 'Jobs:\n'.length))
     return JSON.stringify({
@@ -99,6 +116,28 @@ describe('career documents: resume, export, cover letter and AI Match against th
       assert.equal(download.suggestedFilename(), `Gameplay-Resume-Ada.${format}`)
       await toast('Resume exported')
     }
+  })
+
+  it('builds a resume from answered questions and previews it in its template', async () => {
+    await page.goto(`${stack.appUrl}/resume/build`)
+    await page.locator('#build-target-role').fill('Combat Designer')
+    await main().getByRole('button', { name: 'Generate Questions' }).click()
+    await page.getByText('Question 1 of 2').waitFor()
+    await page.getByRole('textbox', { name: /Which games have you shipped/ }).fill('Ember Saga and Tide Runner, combat systems on both.')
+    await main().getByRole('button', { name: 'Next', exact: true }).click()
+    await page.getByRole('textbox', { name: /Which engines/ }).fill('Unreal Engine and C++.')
+    assert.equal(await page.locator('progress').getAttribute('value'), '75')
+    await main().getByRole('button', { name: 'Create Resume' }).click()
+    await toast('Resume created')
+    await page.waitForURL(/\/resume\?id=/)
+    const id = new URL(page.url()).searchParams.get('id')
+    await page.goto(`${stack.appUrl}/resume/preview?id=${encodeURIComponent(id)}`)
+    const document = page.locator('[data-resume-export-template]')
+    await document.getByText('Combat designer who shipped two action games').waitFor()
+    assert.deepEqual(await document.locator('ul.list-disc li').allTextContents(), ['Ember Saga', 'Tide Runner'])
+    assert.deepEqual(await seriousViolations(page), [])
+    await shot('resume-preview')
+    await callApi(stack.server.baseUrl, key, 'DELETE', `/api/resumes/${encodeURIComponent(id)}`)
   })
 
   it('generates a cover letter, edits it and autosaves after a pause', async () => {

@@ -23,7 +23,8 @@ class PortfolioTest : public ServerTest {
   }
   std::vector<std::string> titles() {
     std::vector<std::string> out;
-    for (const auto& project : portfolio()["projects"]) out.push_back(project["title"]);
+    const json read = portfolio();  // kept alive for the loop: the projects live inside it
+    for (const auto& project : read["projects"]) out.push_back(project["title"]);
     return out;
   }
   std::string key;

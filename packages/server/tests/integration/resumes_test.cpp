@@ -88,10 +88,10 @@ TEST_F(ResumesTest, RefusesBadInputNamingTheFieldAndStoresNothing) {
       {R"({"name":"A","colour":"red"})", "colour is not a known field"},
       {R"({"name":"A","template":"retro"})", "template must be one of modern, classic, creative, "
                                              "minimal, google-xyz, gaming, executive, technical"},
-      {R"({"name":"A","summary":42})", "summary must be text"},
+      {R"({"name":"A","summary":42})", "summary must be text or null"},
       {R"({"name":"A","personalInfo":{"email":"ada at example"}})",
        "personalInfo.email must be an e-mail address"},
-      {R"({"name":"A","projects":[{"title":"Jam","description":"Game jam entry","link":"javascript:alert(1)"}]})",
+      {R"json({"name":"A","projects":[{"title":"Jam","description":"Game jam entry","link":"javascript:alert(1)"}]})json",
        "projects[0].link must be a web address starting with http:// or https://"},
       {R"({"name":"A","experience":[{"title":"Dev"}]})", "experience[0].company is required"},
       {R"({"name":"A","skills":{"technical":["C++",7]}})", "skills.technical[1] must be text"},
