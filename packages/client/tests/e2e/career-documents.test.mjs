@@ -23,6 +23,7 @@ const QUESTIONS = {
   questions: [
     { question: 'Which games have you shipped, and what did you build on them?', category: 'Experience' },
     { question: 'Which engines and languages do you use every day?', category: 'Skills' },
+    { question: 'What are you proudest of in your last role?', category: 'Achievements' },
   ],
 }
 
@@ -42,7 +43,7 @@ function reply(_lastUserMessage, body) {
   if (text.includes('"matches"')) {
     const jobs = JSON.parse(text.slice(text.lastIndexOf('Jobs:\n') + 'Jobs:\n'.length))
     return JSON.stringify({
-      matches: jobs.map((job, index) => ({ jobId: job.id, score: 90 - index, breakdown: { skills: 90, experience: 80, location: 70 }, summary: 'Strong combat fit.' })),
+      matches: jobs.map((job, index) => ({ jobId: job.jobId, score: 90 - index, breakdown: { skills: 90, experience: 80, location: 70 }, summary: 'Strong combat fit.' })),
     })
   }
   if (text.includes('introduction')) return JSON.stringify(LETTER)
@@ -122,10 +123,12 @@ describe('career documents: resume, export, cover letter and AI Match against th
     await page.goto(`${stack.appUrl}/resume/build`)
     await page.locator('#build-target-role').fill('Combat Designer')
     await main().getByRole('button', { name: 'Generate Questions' }).click()
-    await page.getByText('Question 1 of 2').waitFor()
+    await page.getByText('Question 1 of 3').waitFor()
     await page.getByRole('textbox', { name: /Which games have you shipped/ }).fill('Ember Saga and Tide Runner, combat systems on both.')
     await main().getByRole('button', { name: 'Next', exact: true }).click()
     await page.getByRole('textbox', { name: /Which engines/ }).fill('Unreal Engine and C++.')
+    await main().getByRole('button', { name: 'Next', exact: true }).click()
+    await page.getByRole('textbox', { name: /proudest/ }).fill('A parry system players loved.')
     assert.equal(await page.locator('progress').getAttribute('value'), '75')
     await main().getByRole('button', { name: 'Create Resume' }).click()
     await toast('Resume created')
@@ -191,7 +194,7 @@ describe('career documents: resume, export, cover letter and AI Match against th
     await page.keyboard.press('Enter')
     await page.locator('#skills-add-dialog button[type="submit"]').click()
     await toast('Skill mapping added (+15 XP)')
-    await main().getByRole('cell', { name: 'Team Leadership and Coordination' }).waitFor()
+    await main().getByRole('cell', { name: 'Team Leadership and Coordination', exact: true }).waitFor()
     const { data } = await callApi(stack.server.baseUrl, key, 'GET', '/api/skills/mappings')
     assert.deepEqual(data[0].industryApplications, ['Project management'])
     await shot('skills-mapper')

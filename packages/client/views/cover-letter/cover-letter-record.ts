@@ -63,10 +63,14 @@ export function normalizeCoverLetters(value: unknown): CoverLetterRecord[] {
 export function normalizeGeneration(value: unknown): GenerationResult | undefined {
   if (!isRecord(value)) return undefined
   const message = typeof value.message === 'string' ? value.message : ''
+  // A saved generation carries the stored letter beside its sections: both are kept, the
+  // letter's id is where the view goes next.
   const content = sectionsOf(value.content)
-  if (Object.keys(content).length > 0) return { message, content }
   const coverLetter = normalizeCoverLetter(value.coverLetter)
-  return coverLetter ? { message, coverLetter } : undefined
+  const result: GenerationResult = { message }
+  if (Object.keys(content).length > 0) result.content = content
+  if (coverLetter) result.coverLetter = coverLetter
+  return result.content || result.coverLetter ? result : undefined
 }
 
 /** The letter's sections as one text: known sections in reading order, then any others, a blank line between. */

@@ -2,7 +2,7 @@ import { mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent } from 'vue'
 import { filterLetters, letterPreview } from '~/views/cover-letter/cover-letter-list'
-import { sectionsToText, textToSections, type CoverLetterRecord } from '~/views/cover-letter/cover-letter-record'
+import { normalizeGeneration, sectionsToText, textToSections, type CoverLetterRecord } from '~/views/cover-letter/cover-letter-record'
 import { AUTOSAVE_DELAY_MS, useLetterDraft } from '~/views/cover-letter/letter-draft'
 
 function mountDraft(save: () => Promise<void>) {
@@ -70,5 +70,22 @@ describe('cover-letter text and list', () => {
     expect(filterLetters(letters, { query: '', template: 'all', sort: 'newest' }).map((item) => item.id)).toEqual(['c', 'a', 'b'])
     expect(filterLetters(letters, { query: 'Y', template: 'all', sort: 'oldest' }).map((item) => item.id)).toEqual(['b'])
     expect(letterPreview(letters[2]!)).toBe(`${'z'.repeat(150)}…`)
+  })
+})
+
+describe('generation answers', () => {
+  const content = { introduction: 'I am writing about the role.', body: 'Six years of combat.', conclusion: 'Thank you.' }
+  it.each([
+    ['a saved generation keeps the stored letter beside its sections', { content, coverLetter: { id: 'c1', company: 'Lumen', position: 'Engineer', content } }, 'c1', true],
+    ['a draft alone has sections and no letter', { content }, undefined, true],
+    ['a stored letter alone', { coverLetter: { id: 'c2', company: 'Lumen', position: 'Engineer', content } }, 'c2', false],
+  ])('%s', (_name, answer, id, hasSections) => {
+    const result = normalizeGeneration(answer)
+    expect(result?.coverLetter?.id).toBe(id)
+    expect(result?.content !== undefined).toBe(hasSections)
+  })
+
+  it('gives nothing for an answer without sections or letter', () => {
+    expect(normalizeGeneration({ message: 'ok' })).toBeUndefined()
   })
 })
