@@ -40,6 +40,10 @@ class ScriptedModel : public HttpFetcher {
     replies_.pop_front();
     return next;
   }
+  FetchResult post(const std::string&, const FetchHeaders&, const std::string&,
+                   const std::string&, std::chrono::milliseconds, std::size_t) override {
+    return std::unexpected(FetchError{FetchFailure::error, "unexpected form POST"});
+  }
   std::vector<json> requests;
 
  private:
@@ -58,7 +62,8 @@ class CompleteStructuredTest : public ::testing::Test {
     auto box = SecretBox::open_key_file(database.folder() / "secret.key");
     settings = std::make_unique<SettingsService>(*database, std::move(*box), *model,
                                                  std::chrono::seconds(1));
-    ai = std::make_unique<AiService>(*database, *settings, *model, std::chrono::seconds(1));
+    ai = std::make_unique<AiService>(*database, *settings, *model,
+                                     AiTimeouts{.reply = std::chrono::seconds(1)});
     const ChatRequest request{{{"system", "You write interview questions."},
                                {"user", "Two questions for a gameplay programmer."}}};
     return complete_structured(*ai, "resume", request, question_shape);
