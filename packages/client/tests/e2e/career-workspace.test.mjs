@@ -271,7 +271,7 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
 
   it('has no serious accessibility violations in the dark theme, with data and a dialog open', async () => {
     // The light theme was checked view by view above; the dark one on the board (scores,
-    // badges) and on the apply dialog.
+    // badges), on the apply dialog, and on the dashboard, gamification and studio views.
     await page.goto(`${stack.appUrl}/jobs`)
     await page.locator('button[aria-label="Toggle dark theme"]').click()
     await page.waitForFunction(() => document.documentElement.dataset.theme === 'business')
@@ -284,5 +284,17 @@ describe('career workspace: jobs, dashboard, gamification and studios against th
     await shot('job-apply-dialog-dark')
     await page.keyboard.press('Escape')
     await page.locator('#job-apply-dialog').waitFor({ state: 'hidden' })
+    const darkViews = [
+      ['/', '[data-stat-card="saved-jobs"] [data-stat-value]'],
+      ['/gamification', '[data-gamification="summary"]'],
+      ['/studios', '[data-studio-card]'],
+      ['/studios/analytics', '[data-analytics="remote"]'],
+    ]
+    for (const [path, ready] of darkViews) {
+      await page.goto(`${stack.appUrl}${path}`)
+      await page.locator(ready).first().waitFor()
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'business')
+      assert.deepEqual(await seriousViolations(page), [], `${path} in the dark theme`)
+    }
   })
 })
