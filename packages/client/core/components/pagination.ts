@@ -73,3 +73,23 @@ export function paginateList<T>(
     goToNextPage: () => (currentPage.value = clamp(currentPage.value + 1)),
   }
 }
+
+/** The catalog keys of a pager's texts; `summary` takes start, end and total, `page` takes page. */
+export interface PagerTextKeys {
+  summary: string
+  navigation: string
+  previous: string
+  next: string
+  page: string
+}
+
+/** The keys of a group laid out as summary, pagesAria, previousAria, nextAria and pageAria. */
+export function pagerTextKeys(group: string): PagerTextKeys {
+  return {
+    summary: `${group}.summary`,
+    navigation: `${group}.pagesAria`,
+    previous: `${group}.previousAria`,
+    next: `${group}.nextAria`,
+    page: `${group}.pageAria`,
+  }
+}

@@ -2,7 +2,9 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
 import AppModalFrame from '~/core/components/AppModalFrame.vue'
 import ConfirmDialog from '~/core/components/ConfirmDialog.vue'
+import DeleteConfirmDialog from '~/core/components/DeleteConfirmDialog.vue'
 import { trappedFocusTarget } from '~/core/components/focus-trap'
+import { useDeleteConfirmation } from '~/core/state/delete-confirmation'
 import { mountWithApp } from '../helpers/mount'
 
 afterEach(() => {
@@ -105,5 +107,27 @@ describe('ConfirmDialog', () => {
     wrapper.get('dialog').element.dispatchEvent(new Event('cancel', { cancelable: true }))
     expect(wrapper.emitted('cancel')).toBeUndefined()
     expect(wrapper.emitted('update:open')).toEqual([[false]])
+  })
+})
+
+describe('DeleteConfirmDialog', () => {
+  it('opens on a request with its group texts, keeps the item until confirmed and forgets it on cancel', async () => {
+    const deletion = useDeleteConfirmation<string>()
+    const seenOnConfirm: (string | undefined)[] = []
+    const wrapper = mountWithApp(DeleteConfirmDialog, {
+      props: { id: 'd', deletion, textKey: 'skillsPage.deleteDialog', onConfirm: () => seenOnConfirm.push(deletion.pendingDeleteId.value) },
+    })
+    deletion.requestDelete('m1')
+    await settle()
+    expect(wrapper.get('#d-title').text()).toBe('Delete mapping')
+    expect((document.activeElement as HTMLElement).textContent?.trim()).toBe('Delete')
+    const [cancel, confirm] = wrapper.findAll('.modal-action button')
+    await confirm!.trigger('click')
+    expect(seenOnConfirm).toEqual(['m1'])
+    expect(deletion.showDeleteDialog.value).toBe(false)
+    deletion.requestDelete('m2')
+    await settle()
+    await cancel!.trigger('click')
+    expect([deletion.showDeleteDialog.value, deletion.pendingDeleteId.value]).toEqual([false, undefined])
   })
 })

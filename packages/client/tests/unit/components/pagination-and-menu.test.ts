@@ -3,8 +3,9 @@ import { nextTick, ref } from 'vue'
 import AppExportMenu from '~/core/components/AppExportMenu.vue'
 import AppPagination from '~/core/components/AppPagination.vue'
 import EmptyState from '~/core/components/EmptyState.vue'
+import ListPager from '~/core/components/ListPager.vue'
 import UiRadialMeter from '~/core/components/UiRadialMeter.vue'
-import { cleanPageNumbers, pageWindow, paginateList } from '~/core/components/pagination'
+import { cleanPageNumbers, pagerTextKeys, pageWindow, paginateList } from '~/core/components/pagination'
 import { mountWithApp } from '../helpers/mount'
 
 afterEach(() => {
@@ -87,6 +88,32 @@ describe('AppPagination', () => {
     await wrapper.get('[data-page="2"]').trigger('click')
     await wrapper.get('[aria-label="Next"]').trigger('click')
     expect(wrapper.emitted('update:currentPage')).toEqual([[3]])
+  })
+})
+
+describe('ListPager', () => {
+  const keys = pagerTextKeys('interviewHub.jobPanel')
+
+  it('windows a long list, formats its figures and reports only real page changes', async () => {
+    const pages = paginateList(ref(Array.from({ length: 1200 }, (_, index) => index)), 1)
+    const wrapper = mountWithApp(ListPager, { props: { pages, textKeys: keys, windowed: true } })
+    expect(wrapper.text()).toContain('Showing 1-1 of 1,200 jobs')
+    expect(wrapper.findAll('[data-page]').map((button) => button.text())).toEqual(['1', '2', '3', '1200'])
+    expect(wrapper.get('[data-page="1200"]').attributes('aria-label')).toBe('Jobs page 1,200')
+    await wrapper.get('[data-page="3"]').trigger('click')
+    await wrapper.get('[data-page="3"]').trigger('click')
+    expect(pages.currentPage.value).toBe(3)
+    expect(wrapper.emitted('paged')).toEqual([[3]])
+    expect(wrapper.findAll('[data-page]').map((button) => button.text())).toEqual(['1', '2', '3', '4', '5', '1200'])
+  })
+
+  it.each([
+    [false, ''],
+    [true, 'Showing 1-2 of 2 jobs'],
+  ])('on one page with summaryOnOnePage %s shows %j and no pager', (summaryOnOnePage, text) => {
+    const wrapper = mountWithApp(ListPager, { props: { pages: paginateList(ref(['a', 'b']), 12), textKeys: keys, summaryOnOnePage } })
+    expect(wrapper.text()).toBe(text)
+    expect(wrapper.find('[role="group"]').exists()).toBe(false)
   })
 })
 
