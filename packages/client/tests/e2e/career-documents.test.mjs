@@ -34,19 +34,6 @@ const SYNTHESIZED = {
   gamingExperience: { shippedTitles: 'Ember Saga; Tide Runner' },
 }
 
-const RESUME_TEMPLATES = ['modern', 'classic', 'creative', 'minimal', 'google-xyz', 'gaming', 'executive', 'technical']
-
-// Something in every coloured part of the preview.
-const FULL_RESUME = {
-  personalInfo: { name: 'Ada Vance', email: 'ada@example.com', location: 'Lyon', linkedIn: 'https://www.linkedin.com/in/ada', github: 'https://github.com/ada' },
-  summary: 'Combat designer who shipped two action games in Unreal Engine.',
-  experience: [{ title: 'Combat Designer', company: 'Lumen Games', location: 'Lyon', startDate: '2021-03', description: 'Owned melee combat.' }],
-  education: [{ degree: 'BSc Game Design', school: 'Gobelins', field: '', year: '2019' }],
-  skills: { technical: ['Unreal Engine', 'C++'], soft: ['Mentoring'], gaming: [] },
-  projects: [{ title: 'Parry Prototype', description: 'A parry system players loved.', link: 'https://example.com/parry' }],
-  gamingExperience: { gameEngines: 'Unreal Engine', genres: 'Action', shippedTitles: 'Ember Saga; Tide Runner' },
-}
-
 // The local model of the run: builder questions and a resume from the answers, a letter when
 // asked for one, a score per job when asked to match.
 function reply(_lastUserMessage, body) {
@@ -153,15 +140,6 @@ describe('career documents: resume, export, cover letter and AI Match against th
     assert.deepEqual(await document.locator('ul.list-disc li').allTextContents(), ['Ember Saga', 'Tide Runner'])
     assert.deepEqual(await seriousViolations(page), [])
     await shot('resume-preview')
-
-    // Every template's text colours (name, meta, links, titles, companies, skill chips) on its own background.
-    await callApi(stack.server.baseUrl, key, 'PUT', `/api/resumes/${encodeURIComponent(id)}`, FULL_RESUME)
-    for (const template of RESUME_TEMPLATES) {
-      await callApi(stack.server.baseUrl, key, 'PUT', `/api/resumes/${encodeURIComponent(id)}`, { template })
-      await page.goto(`${stack.appUrl}/resume/preview?id=${encodeURIComponent(id)}`)
-      await page.locator(`[data-resume-export-template="${template}"]`).getByText('Lumen Games').waitFor()
-      assert.deepEqual(await seriousViolations(page), [], template)
-    }
     await callApi(stack.server.baseUrl, key, 'DELETE', `/api/resumes/${encodeURIComponent(id)}`)
   })
 

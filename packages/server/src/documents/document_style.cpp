@@ -15,27 +15,26 @@ using enum HeaderLayout;
 using enum Divider;
 using enum SkillsLayout;
 
-// Text colours keep 4.5:1 contrast with a white page; the resume preview uses the same values.
 constexpr std::array<DocumentStyle, 8> resume_table{{
-    {"modern", "Modern", 24, 14, 10.5, 9, {.16, .38, 1}, {.39, .39, .39}, {0, .52, .47},
+    {"modern", "Modern", 24, 14, 10.5, 9, {.16, .38, 1}, {.39, .39, .39}, {0, .59, .53},
      {.13, .13, .13}, {1, 1, 1}, 16, 1.4, 50, left_aligned, line, two_column, "Calibri", sans,
      "2962FF", "009688", "666666", "999999"},
     {"classic", "Classic", 22, 13, 10.5, 9, {.2, .2, .2}, {.35, .35, .35}, {.45, .45, .45},
      {.12, .12, .12}, {1, 1, 1}, 14, 1.35, 48, left_aligned, line, two_column, "Times New Roman",
      times, "333333", "555555", "555555", "777777"},
-    {"creative", "Creative", 24, 14, 10.5, 9, {.89, .12, .38}, {.35, .35, .35}, {.66, .4, 0},
+    {"creative", "Creative", 24, 14, 10.5, 9, {.91, .12, .39}, {.35, .35, .35}, {1, .6, 0},
      {.13, .13, .13}, {1, 1, 1}, 16, 1.4, 48, centered, accent_bar, inline_tags, "Georgia",
      georgia, "E91E63", "FF9800", "666666", "999999"},
-    {"minimal", "Minimal", 20, 12, 10, 8.5, {.26, .26, .26}, {.46, .46, .46}, {.46, .46, .46},
+    {"minimal", "Minimal", 20, 12, 10, 8.5, {.26, .26, .26}, {.46, .46, .46}, {.55, .55, .55},
      {.12, .12, .12}, {1, 1, 1}, 12, 1.25, 36, left_aligned, none, inline_tags, "Calibri", sans,
      "424242", "757575", "666666", "999999"},
-    {"google-xyz", "Google XYZ", 18, 12, 10, 8.5, {.22, .45, .84}, {.37, .39, .41}, {.16, .53, .26},
+    {"google-xyz", "Google XYZ", 18, 12, 10, 8.5, {.26, .52, .96}, {.37, .39, .41}, {.2, .66, .33},
      {.13, .13, .14}, {1, 1, 1}, 12, 1.2, 36, left_aligned, none, inline_tags, "Calibri", sans,
      "4285F4", "34A853", "5F6368", "80868B"},
-    {"gaming", "Gaming", 28, 16, 10.5, 9, {.54, .17, .89}, {0, 1, .53}, {1, .07, .43},
+    {"gaming", "Gaming", 28, 16, 10.5, 9, {.54, .17, .89}, {0, 1, .53}, {1, 0, .39},
      {.94, .94, .94}, {.1, .1, .14}, 18, 1.3, 40, banner, accent_bar, grouped, "Consolas", mono,
      "8A2BE2", "FF0064", "00FF88", "B8B8C4"},
-    {"executive", "Executive", 24, 14, 10.5, 9, {.1, .14, .49}, {.35, .35, .35}, {.53, .46, .15},
+    {"executive", "Executive", 24, 14, 10.5, 9, {.1, .14, .49}, {.35, .35, .35}, {.79, .69, .22},
      {.12, .12, .12}, {1, 1, 1}, 16, 1.35, 48, centered, accent_bar, two_column, "Garamond",
      garamond, "1A237E", "C9B037", "555555", "888888"},
     {"technical", "Technical", 22, 13, 10, 8.5, {0, .41, .36}, {.35, .35, .35}, {.01, .47, .74},
