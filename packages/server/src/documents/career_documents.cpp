@@ -1,5 +1,6 @@
 #include "documents/career_documents.hpp"
 
+#include "core/json_read.hpp"
 #include "core/text.hpp"
 #include "cover_letters/letter_sections.hpp"
 
@@ -7,31 +8,6 @@ namespace korvane::server::documents {
 namespace {
 
 using nlohmann::json;
-
-std::string text_of(const json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? trim(found->get<std::string>())
-                                                     : std::string();
-}
-
-std::vector<std::string> texts_of(const json& object, std::string_view key) {
-  std::vector<std::string> out;
-  if (!object.is_object() || !object.contains(key) || !object[key].is_array()) return out;
-  for (const auto& item : object[key]) {
-    if (item.is_string() && !trim(item.get<std::string>()).empty()) {
-      out.push_back(trim(item.get<std::string>()));
-    }
-  }
-  return out;
-}
-
-const json& list_of(const json& object, std::string_view key) {
-  static const json empty = json::array();
-  if (!object.is_object()) return empty;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_array() ? *found : empty;
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
   std::vector<std::string> out;
@@ -130,16 +106,16 @@ Line contact_line(const json& person) {
     if (!line.empty()) line.push_back({.text = "  ·  "});
     line.push_back(std::move(span));
   };
-  const auto email = text_of(person, "email");
+  const auto email = member_text(person, "email");
   add({.text = email, .link = email.empty() ? "" : "mailto:" + email});
-  add({.text = text_of(person, "phone")});
-  add({.text = text_of(person, "location")});
+  add({.text = member_text(person, "phone")});
+  add({.text = member_text(person, "location")});
   static const std::array<std::pair<const char*, const char*>, 4> links{
       {{"linkedIn", "LinkedIn"}, {"github", "GitHub"}, {"portfolio", "Website"},
        {"website", "Website"}}};
   std::vector<std::string> seen;
   for (const auto& [key, label] : links) {
-    const auto address = text_of(person, key);
+    const auto address = member_text(person, key);
     if (address.empty() || std::ranges::find(seen, address) != seen.end()) continue;
     seen.push_back(address);
     add({.text = label, .link = address});
@@ -148,38 +124,38 @@ Line contact_line(const json& person) {
 }
 
 void experience_section(DocumentBuilder& builder, const json& resume) {
-  const auto& items = list_of(resume, "experience");
+  const auto& items = member_list(resume, "experience");
   if (items.empty()) return;
   builder.section("Experience");
   for (const auto& item : items) {
-    builder.block(BlockKind::entry, entry_line(text_of(item, "title"), text_of(item, "company")));
-    const auto start = text_of(item, "startDate");
-    auto end = text_of(item, "endDate");
+    builder.block(BlockKind::entry, entry_line(member_text(item, "title"), member_text(item, "company")));
+    const auto start = member_text(item, "startDate");
+    auto end = member_text(item, "endDate");
     if (end.empty()) end = "Present";
     std::vector<std::string> meta;
     if (!start.empty()) meta.push_back(start + " – " + end);
-    if (const auto place = text_of(item, "location"); !place.empty()) meta.push_back(place);
+    if (const auto place = member_text(item, "location"); !place.empty()) meta.push_back(place);
     builder.meta(meta);
-    builder.text(text_of(item, "description"));
-    builder.bullets(texts_of(item, "achievements"));
-    if (const auto tools = texts_of(item, "technologies"); !tools.empty()) {
+    builder.text(member_text(item, "description"));
+    builder.bullets(member_texts(item, "achievements"));
+    if (const auto tools = member_texts(item, "technologies"); !tools.empty()) {
       builder.meta({"Technologies: " + joined(tools, ", ")});
     }
   }
 }
 
 void education_section(DocumentBuilder& builder, const json& resume) {
-  const auto& items = list_of(resume, "education");
+  const auto& items = member_list(resume, "education");
   if (items.empty()) return;
   builder.section("Education");
   for (const auto& item : items) {
-    builder.block(BlockKind::entry, entry_line(text_of(item, "degree"), text_of(item, "school")));
+    builder.block(BlockKind::entry, entry_line(member_text(item, "degree"), member_text(item, "school")));
     std::vector<std::string> meta;
-    const auto field = text_of(item, "field");
-    if (!field.empty() && field != text_of(item, "degree")) meta.push_back(field);
-    if (const auto year = text_of(item, "year"); !year.empty()) meta.push_back(year);
-    if (const auto place = text_of(item, "location"); !place.empty()) meta.push_back(place);
-    if (const auto gpa = text_of(item, "gpa"); !gpa.empty()) meta.push_back("GPA: " + gpa);
+    const auto field = member_text(item, "field");
+    if (!field.empty() && field != member_text(item, "degree")) meta.push_back(field);
+    if (const auto year = member_text(item, "year"); !year.empty()) meta.push_back(year);
+    if (const auto place = member_text(item, "location"); !place.empty()) meta.push_back(place);
+    if (const auto gpa = member_text(item, "gpa"); !gpa.empty()) meta.push_back("GPA: " + gpa);
     builder.meta(meta);
   }
 }
@@ -190,7 +166,7 @@ void skills_section(DocumentBuilder& builder, const json& resume) {
   static const std::array<std::pair<const char*, const char*>, 3> named{
       {{"technical", "Technical"}, {"soft", "Soft Skills"}, {"gaming", "Gaming"}}};
   for (const auto& [key, label] : named) {
-    auto items = texts_of(skills, key);
+    auto items = member_texts(skills, key);
     if (!items.empty()) groups.push_back({label, std::move(items)});
   }
   if (groups.empty()) return;
@@ -199,16 +175,16 @@ void skills_section(DocumentBuilder& builder, const json& resume) {
 }
 
 void projects_section(DocumentBuilder& builder, const json& resume) {
-  const auto& items = list_of(resume, "projects");
+  const auto& items = member_list(resume, "projects");
   if (items.empty()) return;
   builder.section("Projects");
   for (const auto& item : items) {
-    builder.block(BlockKind::entry, {{.text = text_of(item, "title"), .bold = true}});
-    if (const auto link = text_of(item, "link"); !link.empty()) {
+    builder.block(BlockKind::entry, {{.text = member_text(item, "title"), .bold = true}});
+    if (const auto link = member_text(item, "link"); !link.empty()) {
       builder.block(BlockKind::meta, {{.text = link, .link = link, .tone = Tone::accent}});
     }
-    builder.text(text_of(item, "description"));
-    if (const auto tools = texts_of(item, "technologies"); !tools.empty()) {
+    builder.text(member_text(item, "description"));
+    if (const auto tools = member_texts(item, "technologies"); !tools.empty()) {
       builder.meta({"Technologies: " + joined(tools, ", ")});
     }
   }
@@ -217,9 +193,9 @@ void projects_section(DocumentBuilder& builder, const json& resume) {
 void gaming_section(DocumentBuilder& builder, const json& resume) {
   const json& gaming =
       resume.contains("gamingExperience") ? resume["gamingExperience"] : json::object();
-  const auto roles = text_of(gaming, "gameEngines");
-  const auto genres = text_of(gaming, "genres");
-  const auto titles = split(text_of(gaming, "shippedTitles"), ';');
+  const auto roles = member_text(gaming, "gameEngines");
+  const auto genres = member_text(gaming, "genres");
+  const auto titles = split(member_text(gaming, "shippedTitles"), ';');
   if (roles.empty() && genres.empty() && titles.empty()) return;
   builder.section("Gaming Career Context");
   if (!roles.empty()) {
@@ -241,11 +217,11 @@ void gaming_section(DocumentBuilder& builder, const json& resume) {
 Document resume_document(const json& resume) {
   DocumentBuilder builder;
   const json& person = resume.contains("personalInfo") ? resume["personalInfo"] : json::object();
-  auto name = text_of(person, "name");
-  if (name.empty()) name = text_of(resume, "name");
+  auto name = member_text(person, "name");
+  if (name.empty()) name = member_text(resume, "name");
   builder.header(BlockKind::title, {{.text = name}});
   builder.header(BlockKind::contact, contact_line(person));
-  if (const auto summary = text_of(resume, "summary"); !summary.empty()) {
+  if (const auto summary = member_text(resume, "summary"); !summary.empty()) {
     builder.section("Professional Summary");
     builder.text(summary);
   }
@@ -254,16 +230,16 @@ Document resume_document(const json& resume) {
   skills_section(builder, resume);
   projects_section(builder, resume);
   gaming_section(builder, resume);
-  return builder.finish(text_of(resume, "name").empty() ? name : text_of(resume, "name"), name);
+  return builder.finish(member_text(resume, "name").empty() ? name : member_text(resume, "name"), name);
 }
 
 Document cover_letter_document(const json& letter, const json& sender, const std::string& date) {
   DocumentBuilder builder;
-  const auto name = text_of(sender, "name");
+  const auto name = member_text(sender, "name");
   builder.header(BlockKind::title, {{.text = name.empty() ? "Cover Letter" : name}});
   builder.header(BlockKind::contact, contact_line(sender));
-  const auto company = text_of(letter, "company");
-  const auto position = text_of(letter, "position");
+  const auto company = member_text(letter, "company");
+  const auto position = member_text(letter, "position");
   builder.block(BlockKind::meta, {{.text = date}});
   builder.block(BlockKind::entry, entry_line(position, company));
   for (const auto& section : ordered_sections(letter.value("content", json::object()))) {
@@ -276,18 +252,18 @@ Document portfolio_document(const json& portfolio) {
   DocumentBuilder builder;
   const json& metadata =
       portfolio.contains("metadata") ? portfolio["metadata"] : json::object();
-  auto title = text_of(metadata, "title");
+  auto title = member_text(metadata, "title");
   if (title.empty()) title = "My Portfolio";
   builder.header(BlockKind::title, {{.text = title}});
-  builder.header(BlockKind::subtitle, {{.text = text_of(metadata, "author")}});
+  builder.header(BlockKind::subtitle, {{.text = member_text(metadata, "author")}});
   builder.header(BlockKind::contact, contact_line(metadata));
-  const auto about = !text_of(metadata, "bio").empty() ? text_of(metadata, "bio")
-                                                       : text_of(metadata, "description");
+  const auto about = !member_text(metadata, "bio").empty() ? member_text(metadata, "bio")
+                                                       : member_text(metadata, "description");
   if (!about.empty()) {
     builder.section("About");
     builder.text(about);
   }
-  const auto& projects = list_of(portfolio, "projects");
+  const auto& projects = member_list(portfolio, "projects");
   bool any_featured = false;
   for (const bool featured : {true, false}) {
     bool titled = false;
@@ -299,23 +275,23 @@ Document portfolio_document(const json& portfolio) {
         any_featured = any_featured || featured;
       }
       builder.block(BlockKind::entry,
-                    entry_line(text_of(project, "title"), text_of(project, "role")));
+                    entry_line(member_text(project, "title"), member_text(project, "role")));
       std::vector<std::string> meta;
       for (const char* key : {"platforms", "engines"}) {
-        if (const auto items = texts_of(project, key); !items.empty()) {
+        if (const auto items = member_texts(project, key); !items.empty()) {
           meta.push_back(joined(items, ", "));
         }
       }
       builder.meta(meta);
-      builder.text(text_of(project, "description"));
-      if (const auto tools = texts_of(project, "technologies"); !tools.empty()) {
+      builder.text(member_text(project, "description"));
+      if (const auto tools = member_texts(project, "technologies"); !tools.empty()) {
         builder.meta({"Technologies: " + joined(tools, ", ")});
       }
       Line links;
       for (const auto& [key, label] :
            std::array<std::pair<const char*, const char*>, 2>{
                {{"liveUrl", "View Project"}, {"githubUrl", "Source Code"}}}) {
-        const auto address = text_of(project, key);
+        const auto address = member_text(project, key);
         if (address.empty()) continue;
         if (!links.empty()) links.push_back({.text = "  ·  "});
         links.push_back({.text = label, .link = address, .tone = Tone::accent});
@@ -323,7 +299,7 @@ Document portfolio_document(const json& portfolio) {
       builder.block(BlockKind::meta, std::move(links));
     }
   }
-  return builder.finish(title, text_of(metadata, "author"));
+  return builder.finish(title, member_text(metadata, "author"));
 }
 
 }  // namespace korvane::server::documents

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_shape.hpp"
+#include "core/json_read.hpp"
 #include "core/text.hpp"
 #include "resumes/resume_fields.hpp"
 
@@ -88,31 +89,6 @@ const json& json_resume_shape() {
 
 namespace {
 
-std::string text_of(const json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? trim(found->get<std::string>())
-                                                     : std::string();
-}
-
-json texts_of(const json& object, std::string_view key) {
-  json out = json::array();
-  if (!object.is_object() || !object.contains(key) || !object[key].is_array()) return out;
-  for (const auto& item : object[key]) {
-    if (item.is_string() && !trim(item.get<std::string>()).empty()) {
-      out.push_back(trim(item.get<std::string>()));
-    }
-  }
-  return out;
-}
-
-const json& list_of(const json& object, std::string_view key) {
-  static const json empty = json::array();
-  if (!object.is_object()) return empty;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_array() ? *found : empty;
-}
-
 // Puts text members into `out` only when they are non-blank.
 void put(json& out, std::string_view key, const std::string& value) {
   if (!value.empty()) out[std::string(key)] = value;
@@ -128,22 +104,22 @@ bool has_text(const json& value) {
 
 json import_person(const json& basics) {
   json person = json::object();
-  put(person, "name", text_of(basics, "name"));
-  put(person, "email", text_of(basics, "email"));
-  put(person, "phone", text_of(basics, "phone"));
-  put(person, "portfolio", text_of(basics, "url"));
+  put(person, "name", member_text(basics, "name"));
+  put(person, "email", member_text(basics, "email"));
+  put(person, "phone", member_text(basics, "phone"));
+  put(person, "portfolio", member_text(basics, "url"));
   const json location = basics.is_object() ? basics.value("location", json::object()) : json();
-  std::string place = text_of(location, "address");
+  std::string place = member_text(location, "address");
   if (place.empty()) {
     for (const char* part : {"city", "region", "countryCode"}) {
-      const auto piece = text_of(location, part);
+      const auto piece = member_text(location, part);
       if (!piece.empty()) place += (place.empty() ? "" : ", ") + piece;
     }
   }
   put(person, "location", place);
-  for (const auto& profile : list_of(basics, "profiles")) {
-    const auto network = to_lower(text_of(profile, "network"));
-    const auto url = text_of(profile, "url");
+  for (const auto& profile : member_list(basics, "profiles")) {
+    const auto network = to_lower(member_text(profile, "network"));
+    const auto url = member_text(profile, "url");
     if (url.empty()) continue;
     if (network.find("linkedin") != std::string::npos) {
       put(person, "linkedIn", url);
@@ -158,13 +134,13 @@ json import_person(const json& basics) {
 
 json import_skills(const json& document) {
   json skills{{"technical", json::array()}, {"soft", json::array()}, {"gaming", json::array()}};
-  for (const auto& entry : list_of(document, "skills")) {
-    const auto name = text_of(entry, "name");
+  for (const auto& entry : member_list(document, "skills")) {
+    const auto name = member_text(entry, "name");
     const auto lower = to_lower(name);
     const char* group = lower.find("soft") != std::string::npos     ? "soft"
                         : lower.find("gaming") != std::string::npos ? "gaming"
                                                                     : "technical";
-    auto keywords = texts_of(entry, "keywords");
+    auto keywords = member_texts(entry, "keywords");
     if (keywords.empty() && !name.empty()) keywords.push_back(name);
     for (auto& keyword : keywords) skills[group].push_back(std::move(keyword));
   }
@@ -173,21 +149,21 @@ json import_skills(const json& document) {
 
 Result<json> import_projects(const json& document) {
   json projects = json::array();
-  const auto& items = list_of(document, "projects");
+  const auto& items = member_list(document, "projects");
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& item = items[i];
-    std::string description = text_of(item, "description");
-    for (const auto& highlight : texts_of(item, "highlights")) {
-      description += (description.empty() ? "" : "\n") + highlight.get<std::string>();
+    std::string description = member_text(item, "description");
+    for (const auto& highlight : member_texts(item, "highlights")) {
+      description += (description.empty() ? "" : "\n") + highlight;
     }
     if (description.empty()) {
       return fail(Status::invalid("projects[" + std::to_string(i) +
                                   "] needs a description or highlights"));
     }
-    json project{{"title", text_of(item, "name")},
+    json project{{"title", member_text(item, "name")},
                  {"description", truncate_utf8(description, 5000)}};
-    put_list(project, "technologies", texts_of(item, "keywords"));
-    put(project, "link", text_of(item, "url"));
+    put_list(project, "technologies", member_texts(item, "keywords"));
+    put(project, "link", member_text(item, "url"));
     projects.push_back(std::move(project));
   }
   return projects;
@@ -196,19 +172,19 @@ Result<json> import_projects(const json& document) {
 json export_basics(const json& resume) {
   const json person = resume.value("personalInfo", json::object());
   json basics = json::object();
-  put(basics, "name", text_of(person, "name"));
-  put(basics, "email", text_of(person, "email"));
-  put(basics, "phone", text_of(person, "phone"));
-  auto url = text_of(person, "portfolio");
-  if (url.empty()) url = text_of(person, "website");
+  put(basics, "name", member_text(person, "name"));
+  put(basics, "email", member_text(person, "email"));
+  put(basics, "phone", member_text(person, "phone"));
+  auto url = member_text(person, "portfolio");
+  if (url.empty()) url = member_text(person, "website");
   put(basics, "url", url);
-  put(basics, "summary", text_of(resume, "summary"));
-  if (const auto place = text_of(person, "location"); !place.empty()) {
+  put(basics, "summary", member_text(resume, "summary"));
+  if (const auto place = member_text(person, "location"); !place.empty()) {
     basics["location"] = {{"address", place}};
   }
   json profiles = json::array();
   for (const auto& [key, network] : {std::pair{"linkedIn", "LinkedIn"}, std::pair{"github", "GitHub"}}) {
-    if (const auto address = text_of(person, key); !address.empty()) {
+    if (const auto address = member_text(person, key); !address.empty()) {
       profiles.push_back({{"network", network}, {"url", address}});
     }
   }
@@ -220,46 +196,46 @@ json export_basics(const json& resume) {
 
 json to_json_resume(const json& resume) {
   json work = json::array();
-  for (const auto& item : list_of(resume, "experience")) {
-    json entry{{"name", text_of(item, "company")}, {"position", text_of(item, "title")}};
-    put(entry, "location", text_of(item, "location"));
-    put(entry, "startDate", text_of(item, "startDate"));
-    put(entry, "endDate", text_of(item, "endDate"));
-    put(entry, "summary", text_of(item, "description"));
-    put_list(entry, "highlights", texts_of(item, "achievements"));
+  for (const auto& item : member_list(resume, "experience")) {
+    json entry{{"name", member_text(item, "company")}, {"position", member_text(item, "title")}};
+    put(entry, "location", member_text(item, "location"));
+    put(entry, "startDate", member_text(item, "startDate"));
+    put(entry, "endDate", member_text(item, "endDate"));
+    put(entry, "summary", member_text(item, "description"));
+    put_list(entry, "highlights", member_texts(item, "achievements"));
     work.push_back(std::move(entry));
   }
   json education = json::array();
-  for (const auto& item : list_of(resume, "education")) {
-    json entry{{"institution", text_of(item, "school")}, {"studyType", text_of(item, "degree")}};
-    put(entry, "area", text_of(item, "field"));
-    put(entry, "endDate", text_of(item, "year"));
-    put(entry, "score", text_of(item, "gpa"));
+  for (const auto& item : member_list(resume, "education")) {
+    json entry{{"institution", member_text(item, "school")}, {"studyType", member_text(item, "degree")}};
+    put(entry, "area", member_text(item, "field"));
+    put(entry, "endDate", member_text(item, "year"));
+    put(entry, "score", member_text(item, "gpa"));
     education.push_back(std::move(entry));
   }
   json skills = json::array();
   const json groups = resume.value("skills", json::object());
   for (const auto& [key, name] : {std::pair{"technical", "Technical"},
                                   std::pair{"soft", "Soft Skills"}, std::pair{"gaming", "Gaming"}}) {
-    if (auto keywords = texts_of(groups, key); !keywords.empty()) {
+    if (auto keywords = member_texts(groups, key); !keywords.empty()) {
       skills.push_back({{"name", name}, {"keywords", std::move(keywords)}});
     }
   }
   json projects = json::array();
-  for (const auto& item : list_of(resume, "projects")) {
-    json entry{{"name", text_of(item, "title")}, {"description", text_of(item, "description")}};
-    put_list(entry, "keywords", texts_of(item, "technologies"));
-    put(entry, "url", text_of(item, "link"));
+  for (const auto& item : member_list(resume, "projects")) {
+    json entry{{"name", member_text(item, "title")}, {"description", member_text(item, "description")}};
+    put_list(entry, "keywords", member_texts(item, "technologies"));
+    put(entry, "url", member_text(item, "link"));
     projects.push_back(std::move(entry));
   }
-  json korvane{{"name", text_of(resume, "name")},
-               {"template", text_of(resume, "template")},
-               {"theme", text_of(resume, "theme")}};
+  json korvane{{"name", member_text(resume, "name")},
+               {"template", member_text(resume, "template")},
+               {"theme", member_text(resume, "theme")}};
   if (resume.contains("gamingExperience") && resume["gamingExperience"].is_object()) {
     korvane["gamingExperience"] = resume["gamingExperience"];
   }
   json meta{{"version", "v1.0.0"}, {"korvane", std::move(korvane)}};
-  put(meta, "lastModified", text_of(resume, "updatedAt"));
+  put(meta, "lastModified", member_text(resume, "updatedAt"));
   return {{"$schema", schema_address}, {"basics", export_basics(resume)},
           {"work", std::move(work)},   {"education", std::move(education)},
           {"skills", std::move(skills)}, {"projects", std::move(projects)},
@@ -276,40 +252,40 @@ Result<json> from_json_resume(const json& document) {
   const json korvane = meta.is_object() ? meta.value("korvane", json::object()) : json::object();
 
   json fields = json::object();
-  std::string name = text_of(korvane, "name");
-  if (name.empty()) name = text_of(basics, "label");
-  if (name.empty() && !text_of(basics, "name").empty()) name = text_of(basics, "name") + " resume";
+  std::string name = member_text(korvane, "name");
+  if (name.empty()) name = member_text(basics, "label");
+  if (name.empty() && !member_text(basics, "name").empty()) name = member_text(basics, "name") + " resume";
   fields["name"] = name.empty() ? "Imported resume" : name;
-  const auto template_id = text_of(korvane, "template");
+  const auto template_id = member_text(korvane, "template");
   if (std::ranges::find(resume_templates, template_id) != resume_templates.end()) {
     fields["template"] = template_id;
   }
-  if (const auto theme = text_of(korvane, "theme"); theme == "dark" || theme == "light") {
+  if (const auto theme = member_text(korvane, "theme"); theme == "dark" || theme == "light") {
     fields["theme"] = theme;
   }
   fields["personalInfo"] = import_person(basics);
-  put(fields, "summary", text_of(basics, "summary"));
+  put(fields, "summary", member_text(basics, "summary"));
 
   fields["experience"] = json::array();
-  for (const auto& item : list_of(document, "work")) {
-    json entry{{"title", text_of(item, "position")}, {"company", text_of(item, "name")}};
-    put(entry, "startDate", text_of(item, "startDate"));
-    put(entry, "endDate", text_of(item, "endDate"));
-    put(entry, "location", text_of(item, "location"));
-    const auto description = has_text(item.value("summary", json())) ? text_of(item, "summary")
-                                                                      : text_of(item, "description");
+  for (const auto& item : member_list(document, "work")) {
+    json entry{{"title", member_text(item, "position")}, {"company", member_text(item, "name")}};
+    put(entry, "startDate", member_text(item, "startDate"));
+    put(entry, "endDate", member_text(item, "endDate"));
+    put(entry, "location", member_text(item, "location"));
+    const auto description = has_text(item.value("summary", json())) ? member_text(item, "summary")
+                                                                      : member_text(item, "description");
     put(entry, "description", description);
-    put_list(entry, "achievements", texts_of(item, "highlights"));
+    put_list(entry, "achievements", member_texts(item, "highlights"));
     fields["experience"].push_back(std::move(entry));
   }
   fields["education"] = json::array();
-  for (const auto& item : list_of(document, "education")) {
-    json entry{{"degree", text_of(item, "studyType")}, {"school", text_of(item, "institution")}};
-    put(entry, "field", text_of(item, "area"));
-    auto year = text_of(item, "endDate");
-    if (year.empty()) year = text_of(item, "startDate");
+  for (const auto& item : member_list(document, "education")) {
+    json entry{{"degree", member_text(item, "studyType")}, {"school", member_text(item, "institution")}};
+    put(entry, "field", member_text(item, "area"));
+    auto year = member_text(item, "endDate");
+    if (year.empty()) year = member_text(item, "startDate");
     put(entry, "year", year);
-    put(entry, "gpa", text_of(item, "score"));
+    put(entry, "gpa", member_text(item, "score"));
     fields["education"].push_back(std::move(entry));
   }
   fields["skills"] = import_skills(document);
