@@ -3,8 +3,7 @@ import { asBoolean, asMember, asNumber, asText, asTextList, isRecord, type Unkno
 export const SKILL_CATEGORIES = ['leadership', 'community', 'technical', 'creative', 'analytical', 'communication', 'project_management'] as const
 export type SkillCategory = (typeof SKILL_CATEGORIES)[number]
 
-/** Catalog key under skillsPage.categories of each category. */
-export const CATEGORY_LABEL_KEYS: Record<SkillCategory, string> = {
+const CATEGORY_LABEL_KEYS: Record<SkillCategory, string> = {
   leadership: 'leadership',
   community: 'community',
   technical: 'technical',
@@ -22,6 +21,11 @@ const CATEGORY_ICONS: Record<SkillCategory, string> = {
   analytical: '📈',
   communication: '🗣️',
   project_management: '📋',
+}
+
+/** The catalog key of a category's label; an unknown category is looked up under its own name. */
+export function categoryLabelKey(key: string): string {
+  return `skillsPage.categories.${CATEGORY_LABEL_KEYS[key as SkillCategory] ?? key}`
 }
 
 export function categoryIcon(key: string): string {

@@ -1,5 +1,4 @@
 import type { Ref } from 'vue'
-import type { ApiResult } from '~/core/api/api-result'
 import { useApiClient } from '~/core/api/client-instance'
 import { encodeSegment } from '~/core/config/api-routes'
 import { isRecord } from '~/core/records/normalizers'
@@ -118,9 +117,8 @@ export function compareWithJob(jobId: string): Promise<JobComparison> {
 export async function fetchPathwaysAndReadiness(failure: string): Promise<{ pathways: Pathway[]; readiness: ReadinessAssessment }> {
   const api = useApiClient()
   const [pathwaysAnswer, readinessAnswer] = await Promise.all([api.skills.pathways.get(), api.skills.readiness.get()])
-  const read = (answer: ApiResult<unknown>, key: string) => checkedAnswer(answer, `${ERRORS}.${key}`)
-  const pathways = read(pathwaysAnswer, 'fetchPathwaysFailed')
-  const readiness = normalizeReadiness(read(readinessAnswer, 'fetchReadinessFailed'))
+  const pathways = checkedAnswer(pathwaysAnswer, 'skillsPathwaysPage.errors.pathways')
+  const readiness = normalizeReadiness(checkedAnswer(readinessAnswer, 'skillsPathwaysPage.errors.readiness'))
   if (!Array.isArray(pathways) || !readiness) throw new Error(failure)
   return {
     pathways: pathways.flatMap((item) => normalizePathway(item) ?? []).sort((a, b) => b.matchScore - a.matchScore),
