@@ -198,6 +198,25 @@ describe('career documents: resume, export, cover letter and AI Match against th
     const { data } = await callApi(stack.server.baseUrl, key, 'GET', '/api/skills/mappings')
     assert.deepEqual(data[0].industryApplications, ['Project management'])
     await shot('skills-mapper')
+    assert.deepEqual(await seriousViolations(page), [])
+    // A phone-sized window shows each mapping as a card instead of the table.
+    await page.setViewportSize({ width: 390, height: 900 })
+    await main().locator('[data-mapping-cards]').getByText('Team Leadership and Coordination').waitFor()
+    assert.equal(await main().locator('[data-mapping-table]').isVisible(), false)
+    assert.deepEqual(await seriousViolations(page), [])
+    await shot('skills-mapper-narrow')
+    await page.setViewportSize({ width: 1280, height: 900 })
+  })
+
+  it('opens the pathways built from the mapped skill', async () => {
+    await page.goto(`${stack.appUrl}/skills`)
+    await main().getByRole('link', { name: 'Open Pathways' }).click()
+    await main().getByRole('heading', { name: 'Your Career Readiness' }).waitFor()
+    await main().getByText(/^Soft Skills: \d+%$/).waitFor()
+    await main().getByRole('link', { name: /^Lvl \d+ · [\d,]+ XP$/ }).waitFor()
+    assert.ok((await main().locator('#pathways-grid-title ~ ul > li').count()) > 0)
+    assert.deepEqual(await seriousViolations(page), [])
+    await shot('skills-pathways')
   })
 
   it('runs AI Match from the job board with the stored resume', async () => {
