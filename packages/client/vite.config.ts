@@ -38,6 +38,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.ts'],
+    // The server's API document, which the fake API of view and store tests is held to.
+    globalSetup: ['tests/unit/helpers/api-document-setup.ts'],
     restoreMocks: true,
     // Seven engineers share two cores: a cold first mount can take seconds, which says nothing of the code.
     testTimeout: 30_000,

@@ -16,24 +16,40 @@
 // Needs a display (xvfb-run).
 
 import { spawn } from 'node:child_process'
+import { readFileSync } from 'node:fs'
 import { createServer, connect } from 'node:net'
 import { setTimeout as sleep } from 'node:timers/promises'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 
-// A loopback port nothing listens on. Never the same one twice in a process, so that
-// ports picked one after another for different programs cannot collide.
+// A loopback port nothing listens on, for programs that must be told their port before
+// they start (the packaged server named by the manifest, the web inspector, WebKitWebDriver).
+// It is picked below the range the system hands out for port 0, so no program that asks for
+// port 0 (every other test's server) can take it between the check and its use; and never
+// the same one twice in a process.
 const handedOut = new Set()
-export async function freePort() {
-  for (;;) {
+function portZeroRangeStart() {
+  try {
+    return Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0])
+  } catch {
+    return 32768
+  }
+}
+function canListen(port) {
+  return new Promise((resolve) => {
     const server = createServer()
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
-    const { port } = server.address()
-    await new Promise((resolve) => server.close(resolve))
-    if (!handedOut.has(port)) {
-      handedOut.add(port)
-      return port
-    }
+    server.once('error', () => resolve(false))
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)))
+  })
+}
+export async function freePort() {
+  const lowest = 10000
+  const highest = portZeroRangeStart() - 1
+  for (;;) {
+    const port = lowest + Math.floor(Math.random() * (highest - lowest))
+    if (handedOut.has(port) || !(await canListen(port))) continue
+    handedOut.add(port)
+    return port
   }
 }
 

@@ -11,6 +11,7 @@ class HttpFetcher;
 class RunSupervisor;
 class SettingsService;
 class SpeechService;
+class WorkQueue;
 struct ServerConfig;
 
 // The services route handlers work with. Owned by main; handlers hold references.
@@ -24,6 +25,10 @@ struct AppContext {
   AiService& ai;
   SpeechService& speech;
   SystemTime started_at;
+  // Where work that waits on the outside world runs (AI providers can take minutes), away
+  // from the threads that answer the UI. Routes get there with `.slow = true`; socket
+  // channels and other callers post to it directly.
+  WorkQueue& slow_work;
 };
 
 }  // namespace korvane::server

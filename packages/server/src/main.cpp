@@ -53,6 +53,8 @@ constexpr std::size_t max_chat_streams = 8;
 // Answers scored at once over the interview channel, and how many more may wait.
 constexpr std::size_t interview_scoring_threads = 2;
 constexpr std::size_t interview_scoring_backlog = 16;
+// Threads for work that waits on AI providers, job boards and mail servers: mostly asleep.
+constexpr std::size_t slow_work_threads = 16;
 
 }  // namespace
 
@@ -101,8 +103,9 @@ int main() {
   auto espeak = EspeakSynthesizer::open();
   if (!espeak) log_info("{}; spoken replies need a speech server", espeak.error().message());
   SpeechService speech(settings, fetcher, espeak ? espeak->get() : nullptr);
-  AppContext app{*config, **database, **auth, settings, runs,
-                 fetcher, ai,         speech, std::chrono::system_clock::now()};
+  WorkQueue slow_work(slow_work_threads);
+  AppContext app{*config, **database, **auth, settings, runs,      fetcher,
+                 ai,      speech,    std::chrono::system_clock::now(), slow_work};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);
@@ -116,7 +119,7 @@ int main() {
   // Sockets were opened with the keys being replaced: they end with them.
   (*auth)->on_keys_replaced([&channels] { channels.close_all(); });
 
-  HttpServer server(api, channels, NetworkOptions{});
+  HttpServer server(api, channels, slow_work, NetworkOptions{});
   // Made after the server so that it goes first at exit: streams still running are stopped
   // while their sockets still exist.
   ChatStreams chat_streams(max_chat_streams);

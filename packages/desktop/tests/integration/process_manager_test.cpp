@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -54,10 +56,19 @@ TEST_F(RealChildren, StopTerminatesAndReapsTheTrackedChild) {
   EXPECT_EQ(err.str(), "");
 }
 
+// Whether the process has ended and waits to be collected by its parent.
+bool is_zombie(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
 TEST_F(RealChildren, StopOnAChildThatAlreadyExitedPrintsNothing) {
   ProcessManager processes(console);
   auto [child, pid] = start("quick", {{"FAKE_STACK_EXIT", "3"}});
-  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 500 && !is_zombie(pid); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(is_zombie(pid)) << "the child should have exited by now";
   processes.track(std::move(child));
   processes.stop();
   EXPECT_EQ(err.str(), "");

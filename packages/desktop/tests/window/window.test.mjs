@@ -74,10 +74,12 @@ test('client routes are answered with the entry page and the policy blocks other
   t.after(() => other.close())
   const blocked = await window.evalAsync(
     `const done = arguments[arguments.length - 1];
-     const violations = [];
-     document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+     const violation = new Promise((resolve) => {
+       document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true });
+       setTimeout(() => resolve('no violation reported within 10 s'), 10000);
+     });
      fetch(arguments[0]).then(() => 'reached', () => 'failed')
-       .then((outcome) => setTimeout(() => done({ outcome, violations }), 200));`,
+       .then(async (outcome) => done({ outcome, violations: [await violation] }));`,
     `http://127.0.0.1:${other.address().port}/`,
   )
   assert.deepEqual(blocked, { outcome: 'failed', violations: ['connect-src'] })

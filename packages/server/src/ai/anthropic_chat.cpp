@@ -2,6 +2,7 @@
 // events (message_start, content_block_delta, message_delta, message_stop, error).
 #include "ai/chat_provider.hpp"
 #include "ai/reply_fields.hpp"
+#include "core/json_text.hpp"
 #include "settings/provider_catalog.hpp"
 
 namespace korvane::server {
@@ -46,7 +47,7 @@ Result<ChatReply> anthropic_chat_reply(const json& answer) {
 
 Result<std::string> anthropic_stream_event(const SseEvent& event, StreamState& state) {
   using namespace reply_fields;
-  const auto data = json::parse(event.data, nullptr, false);
+  const auto data = parse_json_or_discarded(event.data);
   if (!data.is_object()) return fail(Status::invalid("a stream event is not a JSON object"));
   const auto type = text_at(data, "type");
   if (type == "error") return fail(Status::unavailable(error_message_of(data)));

@@ -2,6 +2,7 @@
 
 #include "ai/reply_fields.hpp"
 #include "core/cancel_signal.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 #include "settings/provider_catalog.hpp"
 
@@ -43,7 +44,7 @@ Status http_failure(const ProviderAccess& access, long status, const std::string
                                ")");
   }
   const auto detail =
-      redacted(error_message_of(json::parse(body, nullptr, false)), access.credential);
+      redacted(error_message_of(parse_json_or_discarded(body)), access.credential);
   return Status::unavailable(label + " answered HTTP " + std::to_string(status) +
                              (detail.empty() ? "" : ": " + detail));
 }
@@ -105,7 +106,7 @@ Result<ChatReply> complete_chat(const ProviderAccess& access, const ChatRequest&
   if (fetched->status < 200 || fetched->status > 299) {
     return fail(http_failure(access, fetched->status, fetched->body));
   }
-  const auto answer = json::parse(fetched->body, nullptr, false);
+  const auto answer = parse_json_or_discarded(fetched->body);
   if (answer.is_discarded()) return fail(Status::unavailable(label + " did not answer with JSON"));
   auto reply = family.reply(answer);
   if (!reply) {

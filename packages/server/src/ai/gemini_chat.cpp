@@ -3,6 +3,7 @@
 // the system prompt is an instruction apart.
 #include "ai/chat_provider.hpp"
 #include "ai/reply_fields.hpp"
+#include "core/json_text.hpp"
 
 namespace korvane::server {
 
@@ -63,7 +64,7 @@ Result<ChatReply> gemini_chat_reply(const json& answer) {
 }
 
 Result<std::string> gemini_stream_event(const SseEvent& event, StreamState& state) {
-  const auto chunk = json::parse(event.data, nullptr, false);
+  const auto chunk = parse_json_or_discarded(event.data);
   if (!chunk.is_object()) return fail(Status::invalid("a stream event is not a JSON object"));
   if (reply_fields::member(chunk, "error") != nullptr) {
     return fail(Status::unavailable(error_message_of(chunk)));

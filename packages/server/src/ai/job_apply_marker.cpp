@@ -1,5 +1,7 @@
 #include "ai/job_apply_marker.hpp"
 
+#include "core/json_text.hpp"
+
 namespace korvane::server {
 namespace {
 
@@ -62,7 +64,7 @@ std::string JobApplyMarkerFilter::drain(bool at_end) {
     if (matched == MarkerMatch::partial && !at_end && held_.size() - start <= max_held) break;
     if (matched == MarkerMatch::complete) {
       const std::string_view marker = std::string_view(held_).substr(start, length);
-      if (check_(marker, nlohmann::json::parse(marker, nullptr, false))) out += marker;
+      if (check_(marker, parse_json_or_discarded(marker))) out += marker;
       start += length;
     } else {
       out += '{';

@@ -2,6 +2,7 @@
 
 #include "ai/chat_provider.hpp"
 #include "ai/json_reply.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 
 namespace korvane::server {
@@ -35,7 +36,7 @@ JsonProbeResult probe_json_replies(const ProviderAccess& access, HttpFetcher& fe
     return result;
   }
   const auto text = trim(reply->text);
-  const auto whole = json::parse(text, nullptr, false);
+  const auto whole = parse_json_or_discarded(text);
   if (is_expected(whole)) {
     result.outcome = "passed";
     result.message = access.model + " answered with JSON only";

@@ -1,10 +1,12 @@
 #include "ai/json_reply.hpp"
 
+#include "core/json_text.hpp"
+
 namespace korvane::server {
 namespace {
 
 std::optional<nlohmann::json> object_of(std::string_view text) {
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  auto parsed = parse_json_or_discarded(text);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return parsed;
 }

@@ -3,6 +3,7 @@
 // stream it as `data: {chunk}` events ended by `data: [DONE]`.
 #include "ai/chat_provider.hpp"
 #include "ai/reply_fields.hpp"
+#include "core/json_text.hpp"
 
 namespace korvane::server {
 
@@ -50,7 +51,7 @@ Result<std::string> openai_stream_event(const SseEvent& event, StreamState& stat
     state.finished = true;
     return std::string();
   }
-  const auto chunk = json::parse(event.data, nullptr, false);
+  const auto chunk = parse_json_or_discarded(event.data);
   if (!chunk.is_object()) return fail(Status::invalid("a stream event is not a JSON object"));
   if (member(chunk, "error") != nullptr) return fail(Status::unavailable(error_message_of(chunk)));
   if (const auto model = text_at(chunk, "model"); !model.empty()) state.reply.model = model;

@@ -15,6 +15,9 @@ namespace korvane::server {
 namespace {
 
 constexpr std::size_t key_random_bytes = 32;  // 43 URL-safe characters
+// Wrong setup tokens allowed in a row before each further attempt waits (1 s, 2 s, 4 s… 60 s).
+constexpr int free_init_failures = 3;
+constexpr std::chrono::seconds longest_init_backoff{60};
 
 Result<std::vector<std::string>> read_active_hashes(Connection& connection) {
   return select_texts(connection, "SELECT key_hash FROM api_keys WHERE revoked_at IS NULL");
@@ -59,8 +62,13 @@ Outcome AuthService::load_keys() {
   auto hashes =
       database_.read([](Connection& connection) { return read_active_hashes(connection); });
   if (!hashes) return fail(hashes.error());
+  auto minted = database_.read([](Connection& connection) {
+    return select_texts(connection, "SELECT id FROM api_keys LIMIT 1");
+  });
+  if (!minted) return fail(minted.error());
   std::scoped_lock lock(mutex_);
   active_hashes_ = std::move(*hashes);
+  ever_minted_ = !minted->empty();
   return {};
 }
 
@@ -117,7 +125,22 @@ Result<std::string> AuthService::mint_replacing_all() {
   if (!written) return fail(written.error());
   std::scoped_lock lock(mutex_);
   active_hashes_ = {hash};
+  ever_minted_ = true;
   return key;
+}
+
+std::optional<std::chrono::seconds> AuthService::init_backoff() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= next_init_allowed_) return std::nullopt;
+  return std::chrono::ceil<std::chrono::seconds>(next_init_allowed_ - now);
+}
+
+void AuthService::record_init_failure() {
+  ++init_failures_;
+  if (init_failures_ < free_init_failures) return;
+  const auto doublings = std::min(init_failures_ - free_init_failures, 6);
+  const auto wait = std::min(longest_init_backoff, std::chrono::seconds(1 << doublings));
+  next_init_allowed_ = std::chrono::steady_clock::now() + wait;
 }
 
 Result<std::string> AuthService::init(const std::optional<std::string>& setup_token) {
@@ -137,9 +160,15 @@ Result<std::string> AuthService::init(const std::optional<std::string>& setup_to
   if (!expected) return fail(Status::conflict("No setup token is configured on this server"));
   const auto given = trim(setup_token.value_or(""));
   if (given.empty()) return fail(Status::invalid("setupToken is required"));
+  if (auto wait = init_backoff()) {
+    return fail(Status::too_many_requests("Too many wrong setup tokens; try again in " +
+                                          std::to_string(wait->count()) + " s"));
+  }
   if (!constant_time_equals(sha256_hex(given), sha256_hex(*expected))) {
+    record_init_failure();
     return fail(Status::unauthorized("The setup token is not valid"));
   }
+  init_failures_ = 0;
   auto key = mint_replacing_all();
   if (!key) return key;
   if (auto cleared = prepare_setup_token(); !cleared) return fail(cleared.error());
@@ -183,9 +212,9 @@ bool AuthService::key_matches(std::string_view key) const {
   return matched;
 }
 
-bool AuthService::has_key() const {
+bool AuthService::was_set_up() const {
   std::lock_guard lock(mutex_);
-  return !active_hashes_.empty();
+  return ever_minted_;
 }
 
 bool AuthService::accepts_request(const HttpRequest& request) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ class AuthService : public RequestAuthenticator {
 
   AuthStatus status() const;
   // Mints the first key with the setup token; the key is returned once and never again.
+  // After repeated wrong tokens further attempts are refused for a while (too_many_requests).
   Result<std::string> init(const std::optional<std::string>& setup_token);
   // Replaces every key with a new one, returned once.
   Result<std::string> rotate();
@@ -54,7 +56,7 @@ class AuthService : public RequestAuthenticator {
   std::string issue_socket_ticket() { return tickets_.issue(); }
 
   bool key_required() const override { return !auth_disabled_; }
-  bool has_key() const override;
+  bool was_set_up() const override;
   bool accepts_request(const HttpRequest& request) const override;
   bool accepts_socket(const HttpRequest& request) override;
 
@@ -68,6 +70,9 @@ class AuthService : public RequestAuthenticator {
   Result<std::string> mint_replacing_all();
   bool key_matches(std::string_view key) const;
   void keys_replaced();
+  // Nothing when an init attempt may go ahead now; otherwise how long to wait.
+  std::optional<std::chrono::seconds> init_backoff() const;
+  void record_init_failure();
 
   Database& database_;
   const bool auth_disabled_;
@@ -80,7 +85,11 @@ class AuthService : public RequestAuthenticator {
   std::mutex change_mutex_;
   mutable std::mutex mutex_;
   std::vector<std::string> active_hashes_;
+  bool ever_minted_ = false;
   std::optional<std::string> file_token_;
+  // Wrong setup tokens in a row, and when the next attempt is allowed (under change_mutex_).
+  int init_failures_ = 0;
+  std::chrono::steady_clock::time_point next_init_allowed_{};
 };
 
 }  // namespace korvane::server

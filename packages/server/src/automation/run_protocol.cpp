@@ -4,6 +4,7 @@
 
 #include "core/clock.hpp"
 #include "core/json_fields.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 
 namespace korvane::server {
@@ -107,7 +108,7 @@ std::string RunRequest::to_line() const {
 }
 
 Result<RunRequest> parse_run_request(std::string_view line) {
-  const auto object = json::parse(line, nullptr, false);
+  const auto object = parse_json_or_discarded(line);
   if (!object.is_object()) return fail(Status::invalid("the run request is not a JSON object"));
   if (object.value("protocolVersion", json()) != run_protocol_version) {
     return fail(Status::invalid("protocolVersion must be \"1.0\""));
@@ -125,7 +126,7 @@ Result<RunRequest> parse_run_request(std::string_view line) {
 }
 
 Result<RunEvent> parse_run_event(std::string_view line, std::string_view run_id) {
-  const auto object = json::parse(line, nullptr, false);
+  const auto object = parse_json_or_discarded(line);
   if (!object.is_object()) return fail(Status::invalid("the event is not a JSON object"));
   if (object.value("protocolVersion", json()) != run_protocol_version) {
     return fail(Status::invalid("protocolVersion must be \"1.0\""));

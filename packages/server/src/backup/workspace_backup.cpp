@@ -1,8 +1,11 @@
 #include "backup/workspace_backup.hpp"
 
-#include <cmath>
-#include <map>
+#include <algorithm>
+#include <string>
+#include <vector>
 
+#include "backup/row_checks.hpp"
+#include "backup/table_rows.hpp"
 #include "storage/database.hpp"
 #include "storage/schema.hpp"
 
@@ -11,159 +14,167 @@ namespace {
 
 using nlohmann::json;
 
-enum class ColumnKind { text, integer, real, boolean, json_text, blob };
+std::string where(std::string_view table, std::size_t index) {
+  return "tables." + std::string(table) + "[" + std::to_string(index) + "]";
+}
 
-struct Column {
-  std::string name;
-  ColumnKind kind;
-  bool required;  // NOT NULL without a default
+// The schema version the document was written under, once its header holds up.
+Result<int> checked_header(const json& document) {
+  const auto foreign = fail(Status::invalid("This file is not a Korvane workspace backup"));
+  if (!document.is_object()) return foreign;
+  if (document.value("format", json()) != backup_format) return foreign;
+  if (document.value("version", json()) != backup_version) {
+    return fail(Status::invalid("Unsupported backup version; this Korvane reads version " +
+                                std::string(backup_version)));
+  }
+  if (!document.value("exportedAt", json()).is_string()) {
+    return fail(Status::invalid("exportedAt must be a timestamp text"));
+  }
+  const auto schema = document.value("schemaVersion", json());
+  if (!schema.is_number_integer() || schema.get<std::int64_t>() < 1) {
+    return fail(Status::invalid("schemaVersion must be a schema version number"));
+  }
+  if (schema.get<std::int64_t>() > latest_schema_version()) {
+    return fail(Status::invalid("The backup comes from a newer Korvane and cannot be read here"));
+  }
+  if (!document.value("tables", json()).is_object()) {
+    return fail(Status::invalid("tables must be an object"));
+  }
+  return schema.get<int>();
+}
+
+// The tables a backup carries under the connection's schema, parents before children.
+Result<std::vector<std::string>> backed_up_tables(Connection& connection) {
+  auto present = select_texts(connection,
+                              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                              "LIKE 'sqlite_%' AND name NOT LIKE 'search_index_%' ORDER BY name");
+  if (!present) return fail(present.error());
+  std::vector<std::string> ordered;
+  for (const auto table : backup_tables()) {
+    if (std::ranges::find(*present, table) != present->end()) ordered.emplace_back(table);
+  }
+  // A table an older schema had and a later one dropped: staged too, the migration decides.
+  for (const auto& table : *present) {
+    const bool outside =
+        std::ranges::find(tables_outside_backup(), table) != tables_outside_backup().end();
+    if (!outside && std::ranges::find(ordered, table) == ordered.end()) ordered.push_back(table);
+  }
+  return ordered;
+}
+
+// Removes a staging database file and its companions before and after use.
+class StagingFile {
+ public:
+  explicit StagingFile(std::filesystem::path path) : path_(std::move(path)) { remove(); }
+  ~StagingFile() { remove(); }
+  StagingFile(const StagingFile&) = delete;
+  StagingFile& operator=(const StagingFile&) = delete;
+
+ private:
+  void remove() const {
+    if (path_ == ":memory:") return;
+    std::error_code ignored;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::filesystem::remove(path_.string() + suffix, ignored);
+    }
+  }
+  std::filesystem::path path_;
 };
 
-ColumnKind kind_of(const std::string& declared) {
-  if (declared == "JSONTEXT") return ColumnKind::json_text;
-  if (declared == "BOOLEAN") return ColumnKind::boolean;
-  if (declared == "INTEGER") return ColumnKind::integer;
-  if (declared == "REAL") return ColumnKind::real;
-  if (declared == "BLOB") return ColumnKind::blob;
-  return ColumnKind::text;
-}
-
-Result<std::vector<Column>> columns_of(Connection& connection, std::string_view table) {
-  auto statement = connection.prepare(
-      "SELECT name, upper(type), \"notnull\", dflt_value IS NOT NULL, pk "
-      "FROM pragma_table_info(?1) ORDER BY cid");
-  if (!statement) return fail(statement.error());
-  statement->bind_all(table);
-  std::vector<Column> columns;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return columns;
-    // An INTEGER PRIMARY KEY fills itself in; a NOT NULL column with a default too.
-    const bool autofilled = statement->integer(3) != 0 ||
-                            (statement->integer(4) != 0 && statement->text(1) == "INTEGER");
-    columns.push_back({statement->text(0), kind_of(statement->text(1)),
-                       statement->integer(2) != 0 && !autofilled});
-  }
-}
-
-json cell_value(const Statement& row, int column, ColumnKind kind) {
-  if (row.is_null(column)) return nullptr;
-  switch (kind) {
-    case ColumnKind::json_text: {
-      auto parsed = json::parse(row.text(column), nullptr, false);
-      return parsed.is_discarded() ? json(row.text(column)) : parsed;
+Outcome stage_rows(Connection& staging, const json& tables) {
+  auto names = backed_up_tables(staging);
+  if (!names) return fail(names.error());
+  for (const auto& [name, rows] : tables.items()) {
+    if (std::ranges::find(*names, name) == names->end()) {
+      return fail(Status::invalid("tables." + name + " is not a workspace table"));
     }
-    case ColumnKind::boolean:
-      return row.integer(column) != 0;
-    case ColumnKind::integer:
-      return row.integer(column);
-    case ColumnKind::real:
-      return row.real(column);
-    case ColumnKind::text:
-    case ColumnKind::blob:
-      return row.text(column);
   }
-  return nullptr;
+  auto transaction = WriteTransaction::begin(staging);
+  if (!transaction) return fail(transaction.error());
+  for (const auto& table : *names) {
+    const auto found = tables.find(table);
+    if (found == tables.end() || !found->is_array()) {
+      return fail(Status::invalid("tables." + table + " must be a list of rows"));
+    }
+    auto columns = columns_of(staging, table);
+    if (!columns) return fail(columns.error());
+    for (std::size_t i = 0; i < found->size(); ++i) {
+      const auto place = where(table, i);
+      if (auto fits = check_row((*found)[i], *columns, place); !fits) return fits;
+      if (auto inserted = insert_row(staging, table, (*found)[i], *columns, place); !inserted) {
+        return inserted;
+      }
+    }
+  }
+  return transaction->commit();
 }
 
-std::string where(std::string_view table, std::size_t index, const std::string& column = {}) {
-  std::string place = "tables." + std::string(table) + "[" + std::to_string(index) + "]";
-  return column.empty() ? place : place + "." + column;
-}
-
-Outcome check_cell(const json& value, const Column& column, const std::string& place) {
-  if (value.is_null()) {
-    if (column.required) return fail(Status::invalid(place + " must not be null"));
-    return {};
-  }
-  bool fits = false;
-  switch (column.kind) {
-    case ColumnKind::text:
-      fits = value.is_string();
-      break;
-    case ColumnKind::blob:
-      fits = value.is_string();
-      break;
-    case ColumnKind::integer:
-      fits = value.is_number_integer();
-      break;
-    case ColumnKind::real:
-      fits = value.is_number() && std::isfinite(value.get<double>());
-      break;
-    case ColumnKind::boolean:
-      fits = value.is_boolean() || (value.is_number_integer() && (value == 0 || value == 1));
-      break;
-    case ColumnKind::json_text:
-      fits = true;
-      break;
-  }
-  if (!fits) return fail(Status::invalid(place + " has the wrong type"));
-  return {};
-}
-
-Outcome check_row(const json& row, const std::vector<Column>& columns, const std::string& place) {
-  if (!row.is_object()) return fail(Status::invalid(place + " must be an object"));
-  for (const auto& [name, value] : row.items()) {
-    auto column = std::ranges::find(columns, name, &Column::name);
-    if (column == columns.end())
-      return fail(Status::invalid(place + "." + name + " is not a known column"));
-    if (auto fits = check_cell(value, *column, place + "." + name); !fits) return fits;
-  }
-  for (const auto& column : columns) {
-    if (column.required && !row.contains(column.name)) {
-      return fail(Status::invalid(place + "." + column.name + " is missing"));
+// Holds every staged row of a table with a row check to it, storing what the check normalised.
+Outcome check_staged_rows(Connection& staging) {
+  for (const auto table : backup_tables()) {
+    const RowCheck check = row_check_for(table);
+    if (check == nullptr) continue;
+    auto columns = columns_of(staging, table);
+    if (!columns) return fail(columns.error());
+    std::vector<std::pair<std::int64_t, json>> changed;
+    {
+      auto rows = staging.prepare("SELECT rowid, * FROM " + std::string(table) + " ORDER BY rowid");
+      if (!rows) return fail(rows.error());
+      for (std::size_t i = 0;; ++i) {
+        auto row = rows->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        const auto record = row_json(*rows, *columns, 1);
+        auto checked = check(record);
+        if (!checked) {
+          return fail(Status::invalid(where(table, i) + "." + checked.error().message()));
+        }
+        if (*checked != record) changed.emplace_back(rows->integer(0), std::move(*checked));
+      }
+    }
+    for (auto& [rowid, record] : changed) {
+      auto removed = staging.prepare("DELETE FROM " + std::string(table) + " WHERE rowid = ?1");
+      if (!removed) return fail(removed.error());
+      if (auto done = removed->bind_all(rowid).run(); !done) return done;
+      if (auto done = insert_row(staging, table, record, *columns, std::string(table)); !done) {
+        return done;
+      }
     }
   }
   return {};
 }
 
-void bind_cell(Statement& statement, int index, const json& value, ColumnKind kind) {
-  if (value.is_null()) {
-    statement.bind(index, nullptr);
-  } else if (kind == ColumnKind::json_text) {
-    statement.bind(index, value.dump());
-  } else if (value.is_boolean()) {
-    statement.bind(index, value.get<bool>());
-  } else if (value.is_number_integer()) {
-    statement.bind(index, value.get<std::int64_t>());
-  } else if (value.is_number()) {
-    statement.bind(index, value.get<double>());
-  } else {
-    statement.bind(index, value.get_ref<const std::string&>());
-  }
-}
-
-Outcome insert_row(Connection& connection, std::string_view table, const json& row,
-                   const std::vector<Column>& columns, const std::string& place) {
-  // Table and column names come from the schema itself, never from the document.
-  std::string names;
-  std::string slots;
-  std::vector<const Column*> used;
-  for (const auto& column : columns) {
-    if (!row.contains(column.name)) continue;
-    if (!used.empty()) {
-      names += ", ";
-      slots += ", ";
+// Inside the caller's transaction: every backed-up table of `target` now holds exactly the
+// staged rows. Both databases are at the same schema, so rows copy column for column.
+Result<json> replace_workspace(Connection& target, Connection& staging) {
+  const auto order = backup_tables();
+  for (auto table = order.rbegin(); table != order.rend(); ++table) {
+    if (auto cleared = target.exec("DELETE FROM " + std::string(*table)); !cleared) {
+      return fail(cleared.error());
     }
-    names += '"' + column.name + '"';
-    slots += '?' + std::to_string(used.size() + 1);
-    used.push_back(&column);
   }
-  auto statement = connection.prepare("INSERT INTO " + std::string(table) + " (" + names +
-                                      ") VALUES (" + slots + ")");
-  if (!statement) return fail(statement.error());
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    bind_cell(*statement, static_cast<int>(i) + 1, row[used[i]->name], used[i]->kind);
-  }
-  if (auto done = statement->run(); !done) {
-    if (done.error().code() == Status::Code::conflict) {
-      return fail(
-          Status::invalid(place + " breaks a rule of the workspace: " + done.error().message()));
+  json counts = json::object();
+  for (const auto table : order) {
+    auto rows = staging.prepare("SELECT * FROM " + std::string(table) + " ORDER BY rowid");
+    if (!rows) return fail(rows.error());
+    std::string slots;
+    for (int i = 1; i <= rows->column_count(); ++i) {
+      slots += (i > 1 ? ", ?" : "?") + std::to_string(i);
     }
-    return done;
+    auto insert = target.prepare("INSERT INTO " + std::string(table) + " VALUES (" + slots + ")");
+    if (!insert) return fail(insert.error());
+    std::size_t count = 0;
+    while (true) {
+      auto row = rows->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      for (int i = 0; i < rows->column_count(); ++i) insert->bind_column(i + 1, *rows, i);
+      if (auto done = insert->run(); !done) return fail(done.error());
+      ++count;
+    }
+    counts[std::string(table)] = count;
   }
-  return {};
+  return counts;
 }
 
 }  // namespace
@@ -180,12 +191,7 @@ Result<json> export_workspace(Connection& connection, SystemTime now) {
       auto row = statement->step();
       if (!row) return fail(row.error());
       if (!*row) break;
-      json record = json::object();
-      for (std::size_t i = 0; i < columns->size(); ++i) {
-        record[(*columns)[i].name] =
-            cell_value(*statement, static_cast<int>(i), (*columns)[i].kind);
-      }
-      rows.push_back(std::move(record));
+      rows.push_back(row_json(*statement, *columns));
     }
     tables[std::string(table)] = std::move(rows);
   }
@@ -196,66 +202,29 @@ Result<json> export_workspace(Connection& connection, SystemTime now) {
               {"tables", std::move(tables)}};
 }
 
-Result<json> import_workspace(Connection& connection, const json& document) {
-  if (!document.is_object()) return fail(Status::invalid("The backup must be a JSON object"));
-  if (document.value("format", json()) != backup_format) {
-    return fail(Status::invalid("This file is not a Korvane workspace backup"));
+Result<json> import_workspace(Database& database, const json& document,
+                              const std::filesystem::path& staging_path) {
+  auto version = checked_header(document);
+  if (!version) return fail(version.error());
+  StagingFile staging_file(staging_path);
+  auto staging = Connection::open(staging_path);
+  if (!staging) return fail(staging.error());
+  // Staged rows are thrown away on any failure: no durability needed, only speed.
+  if (auto fast = (*staging)->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+      !fast) {
+    return fail(fast.error());
   }
-  if (document.value("version", json()) != backup_version) {
-    return fail(Status::invalid("Unsupported backup version; this Korvane reads version " +
-                                std::string(backup_version)));
+  if (auto migrated = migrate_to(**staging, *version); !migrated) return fail(migrated.error());
+  if (auto staged = stage_rows(**staging, document["tables"]); !staged) {
+    return fail(staged.error());
   }
-  if (!document.value("exportedAt", json()).is_string()) {
-    return fail(Status::invalid("exportedAt must be a timestamp text"));
+  if (auto migrated = migrate(**staging); !migrated) {
+    return fail(Status::invalid("The backup could not be brought to this version: " +
+                                migrated.error().message()));
   }
-  const auto schema = document.value("schemaVersion", json());
-  if (!schema.is_number_integer() || schema.get<int>() > latest_schema_version()) {
-    return fail(Status::invalid("The backup comes from a newer Korvane and cannot be read here"));
-  }
-  const json& tables = document.value("tables", json());
-  if (!tables.is_object()) return fail(Status::invalid("tables must be an object"));
-  for (const auto& [name, rows] : tables.items()) {
-    if (std::ranges::find(backup_tables(), name) == backup_tables().end()) {
-      return fail(Status::invalid("tables." + name + " is not a workspace table"));
-    }
-  }
-
-  // Check everything before the first write.
-  std::map<std::string_view, std::vector<Column>> schema_columns;
-  for (const auto table : backup_tables()) {
-    const std::string name(table);
-    if (!tables.contains(name) || !tables[name].is_array()) {
-      return fail(Status::invalid("tables." + name + " must be a list of rows"));
-    }
-    auto columns = columns_of(connection, table);
-    if (!columns) return fail(columns.error());
-    for (std::size_t i = 0; i < tables[name].size(); ++i) {
-      if (auto fits = check_row(tables[name][i], *columns, where(table, i)); !fits) {
-        return fail(fits.error());
-      }
-    }
-    schema_columns[table] = std::move(*columns);
-  }
-
-  const auto order = backup_tables();
-  for (auto table = order.rbegin(); table != order.rend(); ++table) {
-    if (auto cleared = connection.exec("DELETE FROM " + std::string(*table)); !cleared) {
-      return fail(cleared.error());
-    }
-  }
-  json counts = json::object();
-  for (const auto table : order) {
-    const auto& rows = tables[std::string(table)];
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (auto inserted =
-              insert_row(connection, table, rows[i], schema_columns[table], where(table, i));
-          !inserted) {
-        return fail(inserted.error());
-      }
-    }
-    counts[std::string(table)] = rows.size();
-  }
-  return counts;
+  if (auto checked = check_staged_rows(**staging); !checked) return fail(checked.error());
+  return database.write(
+      [&](Connection& target) { return replace_workspace(target, **staging); });
 }
 
 }  // namespace korvane::server

@@ -83,6 +83,17 @@ Result<std::vector<std::string>> parse_origins(const std::string& value) {
   return origins;
 }
 
+// 127.0.0.0/8, ::1 (and IPv4 loopback written as an IPv6 address), or the name localhost.
+bool is_loopback(const std::string& host) {
+  if (to_lower(host) == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
 }  // namespace
 
 std::optional<std::string> normalize_origin(std::string_view text) {
@@ -131,9 +142,15 @@ Result<ServerConfig> load_server_config(const EnvironmentLookup& environment,
     if (!flag) return fail(flag.error());
     config.auth_disabled = *flag;
   }
+  if (config.auth_disabled && !is_loopback(config.host)) {
+    return fail(bad_value("HOST", config.host,
+                          "a loopback address (127.0.0.1, ::1 or localhost) while "
+                          "KOR_DISABLE_AUTH is on"));
+  }
   config.setup_token = read(environment, "KOR_AUTH_SETUP_TOKEN");
-  if (config.setup_token && config.setup_token->size() < 16) {
-    return fail(Status::invalid("KOR_AUTH_SETUP_TOKEN must be at least 16 characters long"));
+  if (config.setup_token && config.setup_token->size() < min_setup_token_length) {
+    return fail(Status::invalid("KOR_AUTH_SETUP_TOKEN must be at least " +
+                                std::to_string(min_setup_token_length) + " characters long"));
   }
 
   if (auto runner = read(environment, "KOR_SCRIPT_RUNNER_PATH")) {

@@ -26,6 +26,9 @@ struct ServerConfig {
   int provider_timeout_ms = 8000;  // time-out of one AI provider check
 };
 
+// A setup token mints the workspace's key, so it must be too long to guess.
+inline constexpr std::size_t min_setup_token_length = 32;
+
 inline const char* const default_cors_origins =
     "korvane://localhost,http://127.0.0.1:3001,http://localhost:3001";
 

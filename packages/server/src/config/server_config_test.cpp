@@ -50,7 +50,8 @@ TEST(ServerConfigTest, ReadsAndChecksEachVariable) {
       {"CORS_ORIGINS", "http://a.test:1, korvane://localhost/", true},
       {"CORS_ORIGINS", "http://a.test/path", false},
       {"KOR_AUTH_SETUP_TOKEN", "short", false},
-      {"KOR_AUTH_SETUP_TOKEN", "long-enough-token-value", true},
+      {"KOR_AUTH_SETUP_TOKEN", "a-token-thirty-one-characters-x", false},
+      {"KOR_AUTH_SETUP_TOKEN", "a-token-of-thirty-two-characters", true},
       {"KOR_PROVIDER_TIMEOUT_MS", "5", false},
       {"KOR_SCRAPER_DIR", "/etc/hostname", false},
       {"KOR_SCRAPER_DIR", "/nonexistent/scrapers", true},
@@ -64,6 +65,28 @@ TEST(ServerConfigTest, ReadsAndChecksEachVariable) {
   }
   EXPECT_EQ(load({{"CORS_ORIGINS", "HTTP://A.test:1/,http://a.test:1"}})->cors_origins,
             std::vector<std::string>{"http://a.test:1"});
+}
+
+// Without a key requirement anyone who reaches the port owns the workspace, so the server
+// then listens only where nobody else can reach it.
+TEST(ServerConfigTest, OpenServersListenOnLoopbackOnly) {
+  static const struct {
+    const char* host;
+    bool auth_disabled;
+    bool ok;
+  } cases[] = {
+      {"0.0.0.0", false, true},       {"0.0.0.0", true, false},   {"192.168.1.20", true, false},
+      {"::", true, false},            {"127.0.0.1", true, true},  {"127.3.4.5", true, true},
+      {"::1", true, true},            {"localhost", true, true},  {"::ffff:127.0.0.1", true, true},
+      {"::ffff:10.0.0.1", true, false},
+  };
+  for (const auto& c : cases) {
+    auto config = load({{"HOST", c.host}, {"KOR_DISABLE_AUTH", c.auth_disabled ? "1" : "0"}});
+    EXPECT_EQ(config.has_value(), c.ok) << c.host << (c.auth_disabled ? " without auth" : "");
+    if (!config) {
+      EXPECT_NE(config.error().message().find("HOST"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

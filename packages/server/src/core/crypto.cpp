@@ -123,20 +123,30 @@ bool constant_time_equals(std::string_view a, std::string_view b) {
 }
 
 Result<SecretBox> SecretBox::open_key_file(const std::filesystem::path& path) {
-  std::array<std::uint8_t, key_size> key{};
+  const auto refuse = [&](const std::string& reason) {
+    return fail(Status::io_error(
+        reason + ". It holds the key to every stored credential, so Korvane will not replace "
+                 "it: restore the file or make it readable, then start again"));
+  };
   auto existing = read_file(path);
-  if (existing) {
-    if (existing->size() != key_size) {
-      return fail(Status::io_error("the secret key file " + path.string() + " is damaged"));
+  if (!existing && existing.error().code() == Status::Code::not_found) {
+    auto fresh = random_bytes(key_size);
+    auto created = create_private_file(path, std::string(fresh.begin(), fresh.end()));
+    // Another process may have created it first: then its key is the one to use.
+    if (!created && created.error().code() != Status::Code::conflict) {
+      return fail(created.error());
     }
-    std::copy(existing->begin(), existing->end(), key.begin());
-    ::chmod(path.c_str(), 0600);
-    return SecretBox(key);
+    existing = read_file(path);
   }
-  auto fresh = random_bytes(key_size);
-  std::string contents(fresh.begin(), fresh.end());
-  if (auto written = write_private_file(path, contents); !written) return fail(written.error());
-  std::copy(fresh.begin(), fresh.end(), key.begin());
+  if (!existing) return refuse("cannot read the secret key file: " + existing.error().message());
+  if (existing->size() != key_size) {
+    return refuse("the secret key file " + path.string() + " is damaged (" +
+                  std::to_string(existing->size()) + " bytes instead of " +
+                  std::to_string(key_size) + ")");
+  }
+  std::array<std::uint8_t, key_size> key{};
+  std::copy(existing->begin(), existing->end(), key.begin());
+  ::chmod(path.c_str(), 0600);
   return SecretBox(key);
 }
 

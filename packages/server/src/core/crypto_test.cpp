@@ -42,8 +42,23 @@ TEST_F(SecretBoxTest, SealsAndOpensUnderTheSameKeyAndLabelOnly) {
   ASSERT_TRUE(reopened.has_value());
   EXPECT_EQ(reopened->open(sealed, "openaiApiKey").value_or("?"), "sk-live-123");
 
+}
+
+// Replacing the key would make every sealed credential unreadable for good: a key file that
+// is there but cannot be used stops the start instead.
+TEST_F(SecretBoxTest, NeverReplacesAKeyFileItCannotUse) {
+  const auto key_path = folder / "secret.key";
   ASSERT_TRUE(write_private_file(key_path, "short").has_value());
-  EXPECT_FALSE(SecretBox::open_key_file(key_path).has_value());
+  auto damaged = SecretBox::open_key_file(key_path);
+  ASSERT_FALSE(damaged.has_value());
+  EXPECT_NE(damaged.error().message().find("will not replace"), std::string::npos);
+  EXPECT_EQ(read_file(key_path).value_or(""), "short");
+
+  // A read error (here: a folder where the file should be) is not a missing file either.
+  const auto unreadable = folder / "unreadable.key";
+  std::filesystem::create_directories(unreadable);
+  EXPECT_FALSE(SecretBox::open_key_file(unreadable).has_value());
+  EXPECT_TRUE(std::filesystem::is_directory(unreadable));
 }
 
 TEST(CryptoTest, TokensAndComparisons) {

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/crypto.hpp"
 
@@ -21,17 +19,32 @@ Status errno_status(const std::string& what, const std::filesystem::path& path) 
 }  // namespace
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT) return fail(Status::not_found("no file " + path.string()));
     return fail(errno_status("cannot read", path));
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
+  std::string contents;
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto status = errno_status("cannot read", path);
+      ::close(fd);
+      return fail(status);
+    }
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return contents;
 }
 
-Outcome write_private_file(const std::filesystem::path& path, std::string_view contents) {
+namespace {
+
+// The contents in a fresh 0600 file beside `path`, synced to disk; returns its name.
+Result<std::string> write_temporary(const std::filesystem::path& path, std::string_view contents) {
   const auto temporary = path.string() + ".tmp-" + random_token(6);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fail(errno_status("cannot create", temporary));
@@ -49,12 +62,38 @@ Outcome write_private_file(const std::filesystem::path& path, std::string_view c
   }
   const bool synced = ::fsync(fd) == 0;
   ::close(fd);
-  if (!synced || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    auto status = errno_status("cannot store", path);
+  if (!synced) {
+    auto status = errno_status("cannot write", temporary);
     ::unlink(temporary.c_str());
     return fail(status);
   }
+  return temporary;
+}
+
+}  // namespace
+
+Outcome write_private_file(const std::filesystem::path& path, std::string_view contents) {
+  auto temporary = write_temporary(path, contents);
+  if (!temporary) return fail(temporary.error());
+  if (::rename(temporary->c_str(), path.c_str()) != 0) {
+    auto status = errno_status("cannot store", path);
+    ::unlink(temporary->c_str());
+    return fail(status);
+  }
   return {};
+}
+
+Outcome create_private_file(const std::filesystem::path& path, std::string_view contents) {
+  auto temporary = write_temporary(path, contents);
+  if (!temporary) return fail(temporary.error());
+  // link() never replaces: of two processes creating the file at once, exactly one wins.
+  const bool linked = ::link(temporary->c_str(), path.c_str()) == 0;
+  const int link_error = errno;
+  ::unlink(temporary->c_str());
+  if (linked) return {};
+  if (link_error == EEXIST) return fail(Status::conflict(path.string() + " already exists"));
+  errno = link_error;
+  return fail(errno_status("cannot create", path));
 }
 
 Outcome ensure_private_directory(const std::filesystem::path& path) {

@@ -19,6 +19,7 @@ class Status {
     method_not_allowed,
     conflict,     // the request clashes with the current state
     too_large,    // body over the route's limit
+    too_many_requests,  // the caller must wait before trying again
     unavailable,  // a peer (provider, runner) could not be reached
     io_error,     // storage or file system failure; message is for the log only
   };
@@ -36,6 +37,9 @@ class Status {
   }
   static Status conflict(std::string message) { return {Code::conflict, std::move(message)}; }
   static Status too_large(std::string message) { return {Code::too_large, std::move(message)}; }
+  static Status too_many_requests(std::string message) {
+    return {Code::too_many_requests, std::move(message)};
+  }
   static Status unavailable(std::string message) { return {Code::unavailable, std::move(message)}; }
   static Status io_error(std::string message) { return {Code::io_error, std::move(message)}; }
 

@@ -1,5 +1,9 @@
 #include "core/work_queue.hpp"
 
+#include <exception>
+
+#include "core/log.hpp"
+
 namespace korvane::server {
 
 WorkQueue::WorkQueue(std::size_t threads, std::size_t capacity) : capacity_(capacity) {
@@ -39,7 +43,10 @@ void WorkQueue::run() {
     // A job reports its own failures; one that throws must not take the thread down.
     try {
       job();
+    } catch (const std::exception& error) {
+      log_info("background job failed: {}", error.what());
     } catch (...) {
+      log_info("background job failed");
     }
   }
 }

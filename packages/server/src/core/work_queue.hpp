@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,11 +12,13 @@
 namespace korvane::server {
 
 // Runs jobs in the order given on a few threads of its own, for work a network thread must
-// not wait for (an AI reply). At most `capacity` jobs wait; on destruction the waiting jobs are
-// dropped and the running ones finish before the threads are joined.
+// not wait for (a request handler, an AI reply). At most `capacity` jobs wait; on destruction
+// the waiting jobs are dropped and the running ones finish before the threads are joined.
+// A job that throws is logged and dropped; the thread carries on.
 class WorkQueue {
  public:
-  WorkQueue(std::size_t threads, std::size_t capacity);
+  explicit WorkQueue(std::size_t threads,
+                     std::size_t capacity = std::numeric_limits<std::size_t>::max());
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;

@@ -40,15 +40,27 @@ std::optional<HttpResponse> Api::refuse_host_or_origin(const HttpRequest& reques
 
 HttpResponse Api::handle(const HttpRequest& request) const {
   if (auto refused = refuse_host_or_origin(request)) return *refused;
-  HttpResponse response =
-      request.method == Method::options && request.header("access-control-request-method")
-          ? preflight(request)
-          : dispatch(request);
-  add_cors_headers(request, response);
-  // Answers can carry keys and personal data: never keep them in a cache, unless the handler
-  // chose a policy itself (kept answers of public data, revalidated by tag).
-  if (!response.header("Cache-Control")) response.set_header("Cache-Control", "no-store");
-  return response;
+  return finish(request, request.method == Method::options &&
+                                 request.header("access-control-request-method")
+                             ? preflight(request)
+                             : dispatch(request));
+}
+
+Admission Api::admit(const HttpRequest& head) const {
+  if (auto refused = refuse_host_or_origin(head)) return {.refusal = std::move(refused)};
+  const Method lookup = head.method == Method::head ? Method::get : head.method;
+  const auto match = router_.match(lookup, head.path);
+  if (match.route == nullptr || head.method == Method::options) {
+    return {.body_limit = unauthenticated_body_limit};
+  }
+  const Route& route = *match.route;
+  const bool authenticated = !auth_.key_required() || auth_.accepts_request(head);
+  if (route_needs_key(route) && !authenticated) {
+    return {.refusal = finish(head, unauthorized())};
+  }
+  return {.body_limit = authenticated ? route.body_limit
+                                      : std::min(route.body_limit, unauthenticated_body_limit),
+          .slow = route.slow};
 }
 
 HttpResponse Api::preflight(const HttpRequest& request) const {
@@ -62,14 +74,18 @@ HttpResponse Api::preflight(const HttpRequest& request) const {
   return response;
 }
 
-void Api::add_cors_headers(const HttpRequest& request, HttpResponse& response) const {
+HttpResponse Api::finish(const HttpRequest& request, HttpResponse response) const {
+  // Answers can carry keys and personal data: never keep them in a cache, unless the handler
+  // chose a policy itself (kept answers of public data, revalidated by tag).
+  if (!response.header("Cache-Control")) response.set_header("Cache-Control", "no-store");
   const auto vary = response.header("Vary");
   response.set_header("Vary", vary ? std::string(*vary) + ", Origin" : std::string("Origin"));
   const auto origin = request.header("origin");
-  if (!origin || !origins_.is_cors_origin(*origin)) return;
+  if (!origin || !origins_.is_cors_origin(*origin)) return response;
   response.set_header("Access-Control-Allow-Origin", std::string(*origin));
   response.set_header("Access-Control-Allow-Credentials", "true");
   response.set_header("Access-Control-Expose-Headers", "Content-Disposition, ETag");
+  return response;
 }
 
 bool Api::route_needs_key(const Route& route) const {
@@ -79,7 +95,7 @@ bool Api::route_needs_key(const Route& route) const {
     case Access::key_required:
       return auth_.key_required();
     case Access::open_until_first_key:
-      return auth_.key_required() && auth_.has_key();
+      return auth_.key_required() && auth_.was_set_up();
   }
   return true;
 }
@@ -114,15 +130,11 @@ HttpResponse Api::dispatch(const HttpRequest& request) const {
     response = result ? std::move(*result) : status_response(result.error());
   } catch (const std::exception& error) {
     response = status_response(Status::io_error(std::string("handler failed: ") + error.what()));
+  } catch (...) {
+    response = status_response(Status::io_error("handler failed"));
   }
   response.omit_body = request.method == Method::head;
   return response;
-}
-
-std::size_t Api::body_limit(Method method, std::string_view target) const {
-  const auto path = target.substr(0, target.find('?'));
-  auto match = router_.match(method, path);
-  return match.route ? match.route->body_limit : default_body_limit;
 }
 
 std::optional<HttpResponse> Api::refuse_socket(const HttpRequest& request) const {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string_view>
 
 #include "http/http_types.hpp"
 #include "http/origin_policy.hpp"
@@ -15,12 +14,24 @@ class RequestAuthenticator {
  public:
   virtual ~RequestAuthenticator() = default;
   virtual bool key_required() const = 0;
-  // Whether the workspace has an active key yet.
-  virtual bool has_key() const = 0;
+  // Whether a key was ever minted for this workspace (revoked ones count): first-run routes
+  // stay open only before that.
+  virtual bool was_set_up() const = 0;
   // A valid key as bearer credential or in the key cookie.
   virtual bool accepts_request(const HttpRequest& request) const = 0;
   // Like accepts_request, or a one-time socket ticket in the query (which it consumes).
   virtual bool accepts_socket(const HttpRequest& request) = 0;
+};
+
+// Bodies of requests that carry no valid key (first-run setup, preflights, mistakes) are never
+// read past this size, whatever the route accepts once authenticated.
+inline constexpr std::size_t unauthenticated_body_limit = 64 * 1024;
+
+// What a connection needs to know once a request's header is in, before reading the body.
+struct Admission {
+  std::optional<HttpResponse> refusal;  // answer this at once and read no body
+  std::size_t body_limit = 0;
+  bool slow = false;  // the route waits on outbound calls: run it on the slow pool
 };
 
 // Turns one request into one response: Host and Origin checks, CORS (preflight included),
@@ -33,8 +44,9 @@ class Api {
 
   HttpResponse handle(const HttpRequest& request) const;
 
-  // The largest body the route behind this request accepts (the default for unknown routes).
-  std::size_t body_limit(Method method, std::string_view target) const;
+  // Checks Host, Origin and the key on the header alone (`head` has no body yet), so a
+  // refused request is answered without reading or buffering its body.
+  Admission admit(const HttpRequest& head) const;
 
   // Nothing when the socket upgrade may go ahead; otherwise the answer that refuses it.
   std::optional<HttpResponse> refuse_socket(const HttpRequest& request) const;
@@ -44,7 +56,8 @@ class Api {
   HttpResponse dispatch(const HttpRequest& request) const;
   HttpResponse preflight(const HttpRequest& request) const;
   bool route_needs_key(const Route& route) const;
-  void add_cors_headers(const HttpRequest& request, HttpResponse& response) const;
+  // CORS and cache headers every answer past the Host and Origin checks carries.
+  HttpResponse finish(const HttpRequest& request, HttpResponse response) const;
 
   const Router& router_;
   const OriginPolicy& origins_;

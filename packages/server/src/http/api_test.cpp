@@ -11,9 +11,9 @@ namespace {
 class FakeAuthenticator : public RequestAuthenticator {
  public:
   bool required = true;
-  bool key_exists = true;
+  bool set_up = true;
   bool key_required() const override { return required; }
-  bool has_key() const override { return key_exists; }
+  bool was_set_up() const override { return set_up; }
   bool accepts_request(const HttpRequest& request) const override {
     return request.header("authorization") == "Bearer good";
   }
@@ -122,9 +122,75 @@ TEST_F(ApiTest, HeadUsesTheGetRouteAndOmitsTheBody) {
   EXPECT_FALSE(response.body.empty());
 }
 
-TEST_F(ApiTest, KnowsEachRoutesBodyLimit) {
-  EXPECT_EQ(api.body_limit(Method::post, "/api/items/9?x=1"), 64u);
-  EXPECT_EQ(api.body_limit(Method::get, "/api/unknown"), default_body_limit);
+// What the header alone decides, before any body is read.
+TEST_F(ApiTest, AdmitsOnTheHeaderAlone) {
+  static const struct {
+    const char* name;
+    Method method;
+    const char* target;
+    HeaderList headers;
+    int refusal;  // 0 when admitted
+    std::size_t body_limit;
+  } cases[] = {
+      {"key", Method::post, "/api/items/9?x=1", {{"authorization", "Bearer good"}}, 0, 64},
+      {"no key", Method::post, "/api/items/9", {}, 401, 0},
+      {"wrong key", Method::post, "/api/items/9", {{"authorization", "Bearer bad"}}, 401, 0},
+      {"foreign origin",
+       Method::post,
+       "/api/items/9",
+       {{"authorization", "Bearer good"}, {"origin", "https://evil.example"}},
+       403,
+       0},
+      {"foreign host",
+       Method::post,
+       "/api/items/9",
+       {{"authorization", "Bearer good"}, {"host", "evil.example:3000"}},
+       403,
+       0},
+      {"open route without key", Method::post, "/api/large-open", {}, 0,
+       unauthenticated_body_limit},
+      {"open route with key", Method::post, "/api/large-open", {{"authorization", "Bearer good"}},
+       0, 8 * 1024 * 1024},
+      {"unknown route", Method::post, "/api/unknown", {}, 0, unauthenticated_body_limit},
+      {"preflight", Method::options, "/api/items/9", {{"origin", "korvane://localhost"}}, 0,
+       unauthenticated_body_limit},
+  };
+  router.add({.method = Method::post,
+              .pattern = "/api/large-open",
+              .access = Access::open,
+              .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); },
+              .body_limit = 8 * 1024 * 1024,
+              .slow = true});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest head;
+    head.method = c.method;
+    head.target = c.target;
+    head.headers = c.headers;
+    ASSERT_TRUE(head.parse_target());
+    const auto admission = api.admit(head);
+    EXPECT_EQ(admission.refusal ? admission.refusal->status : 0, c.refusal);
+    if (!admission.refusal) {
+      EXPECT_EQ(admission.body_limit, c.body_limit);
+    }
+  }
+  HttpRequest slow;
+  slow.method = Method::post;
+  slow.target = "/api/large-open";
+  ASSERT_TRUE(slow.parse_target());
+  EXPECT_TRUE(api.admit(slow).slow);
+}
+
+TEST_F(ApiTest, FirstRunRoutesCloseForGoodOnceTheWorkspaceWasSetUp) {
+  router.add({.method = Method::post,
+              .pattern = "/api/first-run",
+              .access = Access::open_until_first_key,
+              .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); }});
+  auth.set_up = false;
+  EXPECT_EQ(call(Method::post, "/api/first-run", "", {}).status, 204);
+  auth.set_up = true;  // set up, then every key revoked: still closed
+  EXPECT_EQ(call(Method::post, "/api/first-run", "", {}).status, 401);
+  EXPECT_EQ(call(Method::post, "/api/first-run").status, 204);
 }
 
 }  // namespace

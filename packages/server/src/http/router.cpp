@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/json_text.hpp"
+
 namespace korvane::server {
 namespace {
 
@@ -59,9 +61,7 @@ std::string_view RequestContext::param(std::string_view name) const {
 
 Result<nlohmann::json> RequestContext::json_body() const {
   if (request_.body.empty()) return fail(Status::invalid("A JSON request body is required"));
-  auto parsed = nlohmann::json::parse(request_.body, nullptr, false);
-  if (parsed.is_discarded()) return fail(Status::invalid("The request body is not valid JSON"));
-  return parsed;
+  return parse_json(request_.body, "The request body");
 }
 
 Result<nlohmann::json> RequestContext::object_body() const {

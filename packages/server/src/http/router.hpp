@@ -104,6 +104,10 @@ struct Route {
   RouteDoc doc;
   Handler handler;
   std::size_t body_limit = default_body_limit;
+  // Set when the handler waits on the outside world (an AI provider, a job board, an SMTP
+  // server): it then runs on the slow pool, so quick requests never queue behind it. The
+  // handler must not hold a database connection while it waits.
+  bool slow = false;
 };
 
 struct RouteMatch {

@@ -22,6 +22,8 @@ int http_status_of(Status::Code code) {
       return 409;
     case Status::Code::too_large:
       return 413;
+    case Status::Code::too_many_requests:
+      return 429;
     case Status::Code::unavailable:
       return 503;
     case Status::Code::io_error:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,16 +11,21 @@ namespace korvane::server {
 
 class Api;
 class SocketChannels;
+class WorkQueue;
 
 struct NetworkOptions {
   int network_threads = 2;  // socket I/O
-  int worker_threads = 4;   // handlers (they may wait on SQLite or an AI provider)
+  int quick_threads = 4;    // handlers that answer the UI (they may wait on SQLite)
+  // Open connections (HTTP and WebSocket) at most; lowered to fit the descriptor limit.
+  std::size_t max_connections = 256;
 };
 
 // The HTTP and WebSocket server on Boost.Beast. Everything Beast is behind this class.
+// Routes marked slow run on `slow_work`, every other handler on the server's quick pool.
 class HttpServer {
  public:
-  HttpServer(Api& api, const SocketChannels& channels, NetworkOptions options);
+  HttpServer(Api& api, const SocketChannels& channels, WorkQueue& slow_work,
+             NetworkOptions options);
   ~HttpServer();
 
   // Binds host:port (port 0 picks a free one) and returns the port bound.
@@ -31,5 +37,9 @@ class HttpServer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Raises the soft limit on open files to the hard limit (at most `wanted`) and returns the
+// soft limit in force.
+std::size_t raise_open_file_limit(std::size_t wanted);
 
 }  // namespace korvane::server

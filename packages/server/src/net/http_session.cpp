@@ -6,72 +6,93 @@
 #include <cctype>
 #include <limits>
 
+#include "core/work_queue.hpp"
 #include "http/api.hpp"
+#include "net/request_head.hpp"
 #include "net/websocket_session.hpp"
 #include "sockets/socket_channels.hpp"
 
 namespace korvane::server::net {
 namespace {
 
-HttpRequest to_api_request(http::request<http::string_body>& message) {
-  HttpRequest request;
-  request.method = parse_method(std::string_view(message.method_string()));
-  request.target = std::string(message.target());
-  for (const auto& field : message) {
-    std::string name(field.name_string());
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    request.headers.emplace_back(std::move(name), std::string(field.value()));
-  }
-  request.body = std::move(message.body());
-  return request;
+bool expects_continue(const HttpRequest& head) {
+  const auto expect = head.header("expect");
+  return expect && expect->size() == 12 &&
+         std::equal(expect->begin(), expect->end(), "100-continue",
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket&& socket, Api& api, const SocketChannels& channels,
-                         asio::thread_pool& workers)
-    : stream_(std::move(socket)), api_(api), channels_(channels), workers_(workers) {}
+HttpSession::HttpSession(tcp::socket&& socket, ServerParts& parts)
+    : stream_(std::move(socket)), parts_(parts) {}
 
 void HttpSession::run() {
   asio::dispatch(stream_.get_executor(),
                  beast::bind_front_handler(&HttpSession::do_read, shared_from_this()));
 }
 
+bool HttpSession::shed_if_idle() {
+  if (!idle_.exchange(false)) return false;
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    beast::error_code ignored;
+    self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    self->stream_.cancel();
+  });
+  return true;
+}
+
 void HttpSession::do_read() {
   parser_.emplace();
   parser_->header_limit(header_limit);
-  // The real limit depends on the route, known only once the header is in (on_header).
+  // The body limit depends on the route and the credential, known once the header is in.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-  stream_.expires_after(request_timeout);
+  stream_.expires_after(idle_timeout);
+  idle_ = true;
   http::async_read_header(stream_, buffer_, *parser_,
                           beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
 }
 
 void HttpSession::on_header(beast::error_code error, std::size_t) {
+  // Shed while a header was in flight: the connection is going away either way.
+  if (!idle_.exchange(false) && !error) return do_close();
   if (error == http::error::end_of_stream) return do_close();
   if (error) {
     if (error != beast::error::timeout) log_network_error(error, "read header");
     if (error == http::error::header_limit) {
-      return write(error_response(431, "Request headers are too large"), false);
+      return refuse(error_response(431, "Request headers are too large"));
     }
     return do_close();
   }
   auto& message = parser_->get();
-  if (beast::websocket::is_upgrade(message)) return upgrade();
-  const auto limit = api_.body_limit(parse_method(std::string_view(message.method_string())),
-                                     std::string_view(message.target()));
+  auto head = to_api_request(message);
+  if (!head.parse_target()) return refuse(error_response(400, "The request target is malformed"));
+  if (beast::websocket::is_upgrade(message)) return upgrade(std::move(head));
+  auto admission = parts_.api.admit(head);
+  if (admission.refusal) return refuse(std::move(*admission.refusal));
   const auto declared = parser_->content_length();
-  if (declared && *declared > limit) {
-    return write(error_response(413, "The request body is too large"), false);
+  if (declared && *declared > admission.body_limit) {
+    return refuse(error_response(413, "The request body is too large"));
   }
-  parser_->body_limit(limit);
-  http::async_read(stream_, buffer_, *parser_,
-                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+  parser_->body_limit(admission.body_limit);
+  slow_ = admission.slow;
+  stream_.expires_after(request_timeout);
+  if (!expects_continue(head) || parser_->is_done()) return read_body();
+  http::async_write(stream_, continue_,
+                    [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      if (error) return self->do_close();
+                      self->read_body();
+                    });
 }
 
-void HttpSession::on_read(beast::error_code error, std::size_t) {
+void HttpSession::read_body() {
+  http::async_read(stream_, buffer_, *parser_,
+                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this(), slow_));
+}
+
+void HttpSession::on_read(bool slow, beast::error_code error, std::size_t) {
   if (error == http::error::body_limit) {
-    return write(error_response(413, "The request body is too large"), false);
+    return refuse(error_response(413, "The request body is too large"));
   }
   if (error) {
     if (error != beast::error::timeout && error != http::error::end_of_stream) {
@@ -83,12 +104,13 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
   const bool keep_alive = message.keep_alive();
   auto request = to_api_request(message);
   if (!request.parse_target()) {
-    return write(error_response(400, "The request target is malformed"), false);
+    return refuse(error_response(400, "The request target is malformed"));
   }
-  // Handlers may wait on the database or an AI provider: they run on the worker pool and the
-  // answer comes back to this connection's strand.
-  asio::post(workers_, [self = shared_from_this(), request = std::move(request), keep_alive] {
-    auto response = self->api_.handle(request);
+  // Handlers wait on the database or the outside world: they run on a pool and the answer
+  // comes back to this connection's strand.
+  WorkQueue& pool = slow ? parts_.slow_work : parts_.quick_work;
+  pool.post([self = shared_from_this(), request = std::move(request), keep_alive] {
+    auto response = self->parts_.api.handle(request);
     asio::dispatch(self->stream_.get_executor(),
                    [self, response = std::move(response), keep_alive]() mutable {
                      self->write(std::move(response), keep_alive);
@@ -96,18 +118,19 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
   });
 }
 
-void HttpSession::upgrade() {
-  auto message = parser_->release();
-  auto request = to_api_request(message);
-  if (!request.parse_target()) {
-    return write(error_response(400, "The request target is malformed"), false);
-  }
-  const ChannelFactory* channel = channels_.find(request.path);
-  if (channel == nullptr) return write(error_response(404, "No socket at " + request.path), false);
-  if (auto refused = api_.refuse_socket(request)) return write(std::move(*refused), false);
+void HttpSession::upgrade(HttpRequest head) {
+  const ChannelFactory* channel = parts_.channels.find(head.path);
+  if (channel == nullptr) return refuse(error_response(404, "No socket at " + head.path));
+  if (auto refused = parts_.api.refuse_socket(head)) return refuse(std::move(*refused));
   stream_.expires_never();
-  message.body() = std::move(request.body);
-  std::make_shared<WebsocketSession>(stream_.release_socket())->run(std::move(message), *channel);
+  auto socket = std::make_shared<WebsocketSession>(stream_.release_socket());
+  parts_.connections.add(socket);
+  socket->run(parser_->release(), *channel);
+}
+
+void HttpSession::refuse(HttpResponse response) {
+  drain_on_close_ = true;
+  write(std::move(response), false);
 }
 
 void HttpSession::write(HttpResponse answer, bool keep_alive) {
@@ -141,6 +164,22 @@ void HttpSession::on_write(bool close, beast::error_code error, std::size_t) {
 void HttpSession::do_close() {
   beast::error_code ignored;
   stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  if (drain_on_close_) {
+    drain_on_close_ = false;
+    stream_.expires_after(drain_timeout);
+    buffer_.clear();
+    drain();
+  }
+}
+
+void HttpSession::drain() {
+  // Into the same small window each time: memory stays flat whatever the client sends.
+  stream_.async_read_some(buffer_.prepare(16 * 1024),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                            if (error) return;
+                            self->buffer_.clear();
+                            self->drain();
+                          });
 }
 
 }  // namespace korvane::server::net

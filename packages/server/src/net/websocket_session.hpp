@@ -6,14 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "net/connection_tracker.hpp"
 #include "net/net_common.hpp"
 #include "sockets/socket_channels.hpp"
 
 namespace korvane::server::net {
 
 // One accepted WebSocket: reads text frames into its channel handler and writes queued
-// frames one at a time on its own strand.
-class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<WebsocketSession> {
+// frames one at a time on its own strand. A handler that throws gets its socket closed with an
+// error frame; nothing it does reaches the I/O loop.
+class WebsocketSession : public SocketPeer,
+                         public TrackedConnection,
+                         public std::enable_shared_from_this<WebsocketSession> {
  public:
   explicit WebsocketSession(tcp::socket&& socket);
 
@@ -24,12 +28,17 @@ class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<
   void send(std::string text, std::function<void()> written) override;
   void close() override;
 
+  bool shed_if_idle() override { return false; }
+
  private:
   void on_accept(beast::error_code error);
   void do_read();
   void on_read(beast::error_code error, std::size_t bytes);
+  void deliver(std::string_view text);
   void do_write();
   void on_write(beast::error_code error, std::size_t bytes);
+  void close_with(beast::websocket::close_reason reason);
+  void drop_handler();
   void finish();
 
   struct Frame {
@@ -41,6 +50,7 @@ class WebsocketSession : public SocketPeer, public std::enable_shared_from_this<
   beast::flat_buffer buffer_;
   std::unique_ptr<ChannelHandler> handler_;
   std::deque<Frame> queue_;
+  beast::websocket::close_reason close_reason_{beast::websocket::close_code::normal};
   bool closing_ = false;
   bool finished_ = false;
 };

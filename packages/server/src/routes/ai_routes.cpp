@@ -65,7 +65,8 @@ void add_ai_routes(Router& router, AppContext& app) {
          auto resume_id = fields.required_text("resumeId", 200);
          if (!resume_id) return fail(resume_id.error());
          return json_answer(match_jobs(database, ai, *resume_id, std::chrono::system_clock::now()));
-       }});
+       },
+       .slow = true});
 
   ChatAssistant assistant(database, app.settings, ai);
   router.add(
@@ -103,7 +104,8 @@ void add_ai_routes(Router& router, AppContext& app) {
          auto exchange = assistant.reply(*turn);
          if (!exchange) return fail(exchange.error());
          return json_response(chat_answer(*exchange));
-       }});
+       },
+       .slow = true});
   router.add({.method = Method::get,
               .pattern = "/api/ai/chat/sessions",
               .doc = ai_doc("List conversations", "aiChatSessions",
@@ -144,7 +146,8 @@ void add_ai_routes(Router& router, AppContext& app) {
        .handler = [&settings = app.settings, &fetcher = app.fetcher,
                    check_timeout](const RequestContext&) {
          return json_answer(list_provider_models(settings, fetcher, check_timeout));
-       }});
+       },
+       .slow = true});
   router.add({.method = Method::get,
               .pattern = "/api/ai/usage",
               .doc = ai_doc("Read AI usage", "aiUsage",

@@ -1,6 +1,9 @@
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include "backup/workspace_backup.hpp"
+#include "core/json_text.hpp"
 #include "routes/routes.hpp"
 #include "storage/database.hpp"
 
@@ -23,6 +26,9 @@ nlohmann::json backup_schema() {
 void add_backup_routes(Router& router, AppContext& app) {
   router.add_schema("WorkspaceBackup", backup_schema());
   Database& database = app.database;
+  // One import at a time: each stages a whole workspace beside the real one.
+  auto importing = std::make_shared<std::mutex>();
+  const auto staging = database.path().parent_path() / "import-staging.db";
   router.add(
       {.method = Method::get,
        .pattern = "/api/settings/export",
@@ -46,9 +52,11 @@ void add_backup_routes(Router& router, AppContext& app) {
       {.method = Method::post,
        .pattern = "/api/settings/import",
        .doc = documented("Settings", "Import a workspace backup", "importWorkspace",
-                         "Replaces the workspace with an exported document. The document is "
-                         "checked whole first; a bad one changes nothing. API keys and stored "
-                         "credentials are kept.")
+                         "Replaces the workspace with an exported document, also one exported by "
+                         "an older version (it is migrated). The document is checked whole "
+                         "first, against the same rules as the routes that write each record; a "
+                         "bad one changes nothing and the answer says what is wrong. API keys "
+                         "and stored credentials are kept.")
                   .accepts(schema::ref("WorkspaceBackup"),
                            {{"format", backup_format},
                             {"version", backup_version},
@@ -60,11 +68,13 @@ void add_backup_routes(Router& router, AppContext& app) {
                                                                      "Rows imported per table")},
                                            {"message", schema::text()}},
                                           {"imported", "tables"})),
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
+       .handler = [&database, importing,
+                   staging](const RequestContext& context) -> Result<HttpResponse> {
+         std::unique_lock running(*importing, std::try_to_lock);
+         if (!running) return fail(Status::conflict("Another workspace import is running"));
          auto document = context.json_body();
          if (!document) return fail(document.error());
-         auto counts = database.write(
-             [&](Connection& connection) { return import_workspace(connection, *document); });
+         auto counts = import_workspace(database, *document, staging);
          if (!counts) return fail(counts.error());
          return json_response({{"imported", true},
                                {"tables", std::move(*counts)},

@@ -210,7 +210,8 @@ void add_interview_routes(Router& router, AppContext& app) {
          auto body = context.object_body();
          if (!body) return fail(body.error());
          return session_answer(service->start(*body, now()));
-       }});
+       },
+       .slow = true});
   router.add({.method = Method::get,
               .pattern = "/api/interview/sessions/{id}",
               .doc = interview_doc("Read an interview session", "getInterviewSession",
@@ -254,7 +255,8 @@ void add_interview_routes(Router& router, AppContext& app) {
          auto outcome = service->answer(std::string(context.param("id")), *input, now());
          if (!outcome) return fail(outcome.error());
          return json_response(session_json(outcome->session));
-       }});
+       },
+       .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/interview/sessions/{id}/complete",
               .doc = interview_doc("Complete an interview session", "completeInterviewSession",

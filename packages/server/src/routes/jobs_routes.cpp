@@ -183,7 +183,8 @@ void add_jobs_routes(Router& router, AppContext& app) {
          if (!swept) return fail(swept.error());
          (*refreshed)["archived"] = swept->archived;
          return json_response(*refreshed);
-       }});
+       },
+       .slow = true});
   router.add(
       {.method = Method::get,
        .pattern = "/api/jobs",

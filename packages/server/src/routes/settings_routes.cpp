@@ -114,7 +114,8 @@ void add_settings_routes(Router& router, AppContext& app) {
                                     {"message", schema::text()}},
                                    {"outcome", "passed", "model", "message"})}},
                              {"valid", "provider"})),
-              .handler = with_body(settings, &SettingsService::test_provider)});
+              .handler = with_body(settings, &SettingsService::test_provider),
+              .slow = true});
 }
 
 }  // namespace korvane::server

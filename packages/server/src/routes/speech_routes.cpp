@@ -71,7 +71,8 @@ void add_speech_routes(Router& router, AppContext& app) {
          auto body = context.object_body();
          if (!body) return fail(body.error());
          return json_answer(speech.synthesize(*body));
-       }});
+       },
+       .slow = true});
 }
 
 }  // namespace korvane::server

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/json_text.hpp"
 #include "settings/provider_catalog.hpp"
 #include "settings/settings_patch.hpp"
 
@@ -117,7 +118,7 @@ ProviderCheckResult check_provider(const ProviderCheckRequest& request, HttpFetc
         result, "error",
         label + " answered HTTP " + std::to_string(fetched->status) + " for " + endpoint.url);
   }
-  const auto parsed = json::parse(fetched->body, nullptr, false);
+  const auto parsed = parse_json_or_discarded(fetched->body);
   if (parsed.is_discarded() || !parsed.is_object() ||
       (!parsed.contains("data") && !parsed.contains("models"))) {
     return finish(result, "error", label + " did not answer with a model list");

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "settings/provider_catalog.hpp"
 #include "settings/provider_check.hpp"
+#include "settings/stored_settings.hpp"
 #include "storage/database.hpp"
 #include "storage/secret_store.hpp"
 #include "storage/singleton_document.hpp"
@@ -18,7 +19,7 @@ namespace {
 using nlohmann::json;
 
 json record_answer(const StoredDocument& stored, const std::vector<std::string>& secret_names) {
-  const json& data = stored.data;
+  const json data = readable_settings(stored.data);
   json record{{"id", "default"},
               {"preferredProvider", "local"},
               {"theme", "corporate"},
@@ -73,7 +74,7 @@ Result<json> SettingsService::stored_members() {
   return database_.read([](Connection& connection) -> Result<json> {
     auto stored = load_document(connection, DocumentTable::settings);
     if (!stored) return fail(stored.error());
-    return stored->data;
+    return readable_settings(stored->data);
   });
 }
 

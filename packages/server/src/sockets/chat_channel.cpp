@@ -8,6 +8,7 @@
 
 #include "ai/chat_assistant.hpp"
 #include "core/cancel_signal.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 
 namespace korvane::server {
@@ -29,9 +30,8 @@ class FrameWindow {
       room_.notify_all();
     });
     std::unique_lock lock(mutex_);
-    const bool room = room_.wait_for(lock, reader_patience, [&] {
-      return in_flight_ < frames_in_flight || cancel.cancelled();
-    });
+    const bool room = room_.wait_for(
+        lock, reader_patience, [&] { return in_flight_ < frames_in_flight || cancel.cancelled(); });
     if (!room || cancel.cancelled()) return false;
     ++in_flight_;
     return true;
@@ -93,17 +93,17 @@ class ChatChannel : public ChannelHandler {
   void on_message(std::string_view text) override {
     if (started_) return;
     started_ = true;
-    const auto frame = json::parse(text, nullptr, false);
-    auto turn = frame.is_object() ? read_socket_chat_turn(frame)
-                                  : Result<ChatTurn>(fail(Status::invalid(
-                                        "The request must be a JSON object with content")));
+    const auto frame = parse_json_or_discarded(text);
+    auto turn = frame.is_object()
+                    ? read_socket_chat_turn(frame)
+                    : Result<ChatTurn>(
+                          fail(Status::invalid("The request must be a JSON object with content")));
     if (!turn) return refuse(turn.error().message());
     cancel_ = std::make_shared<CancelSignal>();
-    const bool started =
-        streams_.start(cancel_, [&assistant = assistant_, peer = peer_, cancel = cancel_,
-                                 turn = std::move(*turn)] {
-          stream_reply(assistant, turn, peer, *cancel);
-        });
+    const bool started = streams_.start(cancel_, [&assistant = assistant_, peer = peer_,
+                                                  cancel = cancel_, turn = std::move(*turn)] {
+      run_for_socket(peer, [&] { stream_reply(assistant, turn, peer, *cancel); });
+    });
     if (!started) refuse("Too many replies are being written at once; try again in a moment");
   }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
 #include "core/work_queue.hpp"
 #include "interview/interview_service.hpp"
 
@@ -13,8 +14,9 @@ namespace {
 using nlohmann::json;
 
 json feedback_frame(const std::string& session_id) {
-  return {{"type", "response_feedback"}, {"sessionId", session_id}, {"feedback", nullptr},
-          {"error", nullptr},            {"questionIndex", 0},       {"isComplete", false},
+  return {{"type", "response_feedback"}, {"sessionId", session_id},
+          {"feedback", nullptr},         {"error", nullptr},
+          {"questionIndex", 0},          {"isComplete", false},
           {"responseIndex", 0}};
 }
 
@@ -28,7 +30,7 @@ class InterviewChannel : public ChannelHandler {
       : interview_(interview), work_(work), peer_(std::move(peer)) {}
 
   void on_message(std::string_view text) override {
-    const auto frame = json::parse(text, nullptr, false);
+    const auto frame = parse_json_or_discarded(text);
     const auto type = frame.is_object() ? frame.find("type") : json::const_iterator();
     const auto id = frame.is_object() ? frame.find("sessionId") : json::const_iterator();
     if (!frame.is_object() || type == frame.end() || *type != "submit_response" ||
@@ -46,18 +48,20 @@ class InterviewChannel : public ChannelHandler {
     }
     const bool queued = work_.post([&interview = interview_, peer = peer_, session_id,
                                     input = std::move(*input), reply]() mutable {
-      auto outcome = interview.answer(session_id, input, std::chrono::system_clock::now());
-      if (!outcome) {
-        reply["error"] = outcome.error().message();
-      } else {
-        const auto& session = outcome->session;
-        reply["feedback"] = analysis_json(
-            session.responses[static_cast<std::size_t>(outcome->response_index)].analysis);
-        reply["questionIndex"] = outcome->question_index;
-        reply["responseIndex"] = outcome->response_index;
-        reply["isComplete"] = session.finished() || session.all_answered();
-      }
-      send_to(peer, reply);
+      run_for_socket(peer, [&] {
+        auto outcome = interview.answer(session_id, input, std::chrono::system_clock::now());
+        if (!outcome) {
+          reply["error"] = outcome.error().message();
+        } else {
+          const auto& session = outcome->session;
+          reply["feedback"] = analysis_json(
+              session.responses[static_cast<std::size_t>(outcome->response_index)].analysis);
+          reply["questionIndex"] = outcome->question_index;
+          reply["responseIndex"] = outcome->response_index;
+          reply["isComplete"] = session.finished() || session.all_answered();
+        }
+        send_to(peer, reply);
+      });
     });
     if (!queued) {
       reply["error"] = "Too many answers are being scored; try again in a moment";

@@ -2,25 +2,55 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+
+#include "core/json_text.hpp"
 
 namespace korvane::server {
 namespace {
+
+std::string error_frame(std::string_view message) {
+  return nlohmann::json{{"type", "error"}, {"message", message}}.dump();
+}
+
+std::optional<std::string> text_member(const nlohmann::json& frame, const char* name) {
+  const auto found = frame.find(name);
+  if (found == frame.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
 
 class AutomationChannel : public ChannelHandler {
  public:
   AutomationChannel(RunEventHub& hub, std::weak_ptr<SocketPeer> peer)
       : hub_(hub), peer_(std::move(peer)) {}
 
+  // A frame that breaks the rules is answered with an error frame; the socket stays open.
   void on_message(std::string_view text) override {
-    const auto frame = nlohmann::json::parse(text, nullptr, false);
-    if (!frame.is_object() || !frame.contains("runId") || !frame["runId"].is_string()) return;
-    const auto run_id = frame["runId"].get<std::string>();
-    const auto type = frame.value("type", std::string());
-    if (type == "subscribe") {
-      hub_.subscribe(run_id, peer_);
-    } else if (type == "unsubscribe") {
-      if (auto peer = peer_.lock()) hub_.unsubscribe(run_id, peer.get());
+    const auto frame = parse_json_or_discarded(text);
+    if (!frame.is_object()) return answer_error("A frame must be a JSON object");
+    const auto type = text_member(frame, "type");
+    if (type != "subscribe" && type != "unsubscribe") {
+      return answer_error("type must be \"subscribe\" or \"unsubscribe\"");
     }
+    const auto run_id = text_member(frame, "runId");
+    if (!run_id || run_id->empty() || run_id->size() > max_run_id_length) {
+      return answer_error("runId must be a run id of at most " +
+                          std::to_string(max_run_id_length) + " characters");
+    }
+    if (type == "unsubscribe") {
+      if (subscribed_.erase(*run_id) == 0) return;
+      if (auto peer = peer_.lock()) hub_.unsubscribe(*run_id, peer.get());
+      return;
+    }
+    if (subscribed_.contains(*run_id)) return;
+    if (subscribed_.size() >= max_subscriptions_per_socket) {
+      return answer_error("A socket follows at most " +
+                          std::to_string(max_subscriptions_per_socket) +
+                          " runs; unsubscribe from one first");
+    }
+    subscribed_.insert(*run_id);
+    hub_.subscribe(*run_id, peer_);
   }
 
   void on_close() override {
@@ -28,8 +58,13 @@ class AutomationChannel : public ChannelHandler {
   }
 
  private:
+  void answer_error(std::string_view message) {
+    if (auto peer = peer_.lock()) peer->send(error_frame(message));
+  }
+
   RunEventHub& hub_;
   std::weak_ptr<SocketPeer> peer_;
+  std::set<std::string> subscribed_;
 };
 
 class UnavailableChannel : public ChannelHandler {
@@ -101,7 +136,7 @@ ChannelFactory automation_channel(RunEventHub& hub) {
 }
 
 ChannelFactory unavailable_channel(std::string message) {
-  const auto frame = nlohmann::json{{"type", "error"}, {"message", std::move(message)}}.dump();
+  const auto frame = error_frame(message);
   return [frame](std::weak_ptr<SocketPeer> peer) -> std::unique_ptr<ChannelHandler> {
     return std::make_unique<UnavailableChannel>(frame, std::move(peer));
   };

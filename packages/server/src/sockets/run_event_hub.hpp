@@ -24,6 +24,10 @@ class RunEventHub {
   std::map<std::string, std::vector<std::weak_ptr<SocketPeer>>> subscribers_;
 };
 
+// Run ids are stored with at most this many characters; a socket follows at most so many runs.
+inline constexpr std::size_t max_run_id_length = 128;
+inline constexpr std::size_t max_subscriptions_per_socket = 32;
+
 // The channel at /api/ws/automation: {"type":"subscribe","runId":…} and "unsubscribe".
 ChannelFactory automation_channel(RunEventHub& hub);
 

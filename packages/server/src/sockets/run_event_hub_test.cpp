@@ -18,8 +18,7 @@ TEST(RunEventHubTest, AutomationChannelFollowsSubscriptions) {
   auto peer = std::make_shared<CollectingPeer>();
   auto channel = automation_channel(hub)(peer);
   channel->on_message(R"({"type":"subscribe","runId":"run_aaaaaaaa"})");
-  channel->on_message("not json");
-  channel->on_message(R"({"type":"subscribe"})");
+  channel->on_message(R"({"type":"subscribe","runId":"run_aaaaaaaa"})");  // once is enough
   hub.publish("run_aaaaaaaa", "one");
   hub.publish("run_bbbbbbbb", "other run");
   channel->on_message(R"({"type":"unsubscribe","runId":"run_aaaaaaaa"})");
@@ -30,6 +29,61 @@ TEST(RunEventHubTest, AutomationChannelFollowsSubscriptions) {
   channel->on_close();
   hub.publish("run_aaaaaaaa", "after close");
   EXPECT_EQ(peer->frames.size(), 1u);
+}
+
+TEST(RunEventHubTest, HostileFramesGetAnErrorFrameAndChangeNothing) {
+  static const char* const frames[] = {
+      "not json",
+      "null",
+      "[]",
+      "42",
+      "\"subscribe\"",
+      R"({"type":7,"runId":"run_aaaaaaaa"})",
+      R"({"type":null,"runId":"run_aaaaaaaa"})",
+      R"({"type":["subscribe"],"runId":"run_aaaaaaaa"})",
+      R"({"type":"subscribe"})",
+      R"({"type":"subscribe","runId":12345678})",
+      R"({"type":"subscribe","runId":""})",
+      R"({"type":"subscribe","runId":{"id":"run_aaaaaaaa"}})",
+      R"({"type":"launch","runId":"run_aaaaaaaa"})",
+  };
+  for (const char* text : frames) {
+    SCOPED_TRACE(text);
+    RunEventHub hub;
+    auto peer = std::make_shared<CollectingPeer>();
+    auto channel = automation_channel(hub)(peer);
+    channel->on_message(text);
+    ASSERT_EQ(peer->frames.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(peer->frames[0])["type"], "error");
+    hub.publish("run_aaaaaaaa", "event");
+    EXPECT_EQ(peer->frames.size(), 1u);
+    EXPECT_FALSE(peer->closed);
+  }
+}
+
+TEST(RunEventHubTest, SubscriptionsAreCappedPerSocketAndRunIdsInLength) {
+  RunEventHub hub;
+  auto peer = std::make_shared<CollectingPeer>();
+  auto channel = automation_channel(hub)(peer);
+  const auto subscribe = [&](const std::string& run_id) {
+    channel->on_message(nlohmann::json{{"type", "subscribe"}, {"runId", run_id}}.dump());
+  };
+  subscribe(std::string(max_run_id_length + 1, 'r'));
+  ASSERT_EQ(peer->frames.size(), 1u);
+  for (std::size_t i = 0; i < max_subscriptions_per_socket; ++i) {
+    subscribe("run_" + std::to_string(i));
+  }
+  EXPECT_EQ(peer->frames.size(), 1u);
+  subscribe("run_one_too_many");
+  ASSERT_EQ(peer->frames.size(), 2u);
+  EXPECT_NE(peer->frames[1].find("at most"), std::string::npos);
+  hub.publish("run_one_too_many", "event");
+  EXPECT_EQ(peer->frames.size(), 2u);
+  // Leaving one run makes room for another.
+  channel->on_message(R"({"type":"unsubscribe","runId":"run_0"})");
+  subscribe("run_one_too_many");
+  hub.publish("run_one_too_many", "event");
+  EXPECT_EQ(peer->frames.back(), "event");
 }
 
 TEST(RunEventHubTest, GonePeersAreSkipped) {

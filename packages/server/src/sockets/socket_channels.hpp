@@ -37,6 +37,13 @@ class ChannelHandler {
 using ChannelFactory =
     std::function<std::unique_ptr<ChannelHandler>(std::weak_ptr<SocketPeer> peer)>;
 
+// The frame a socket gets just before it is closed because its channel failed.
+std::string channel_failure_frame();
+
+// Runs a channel's work for one socket away from the network threads. Whatever the work
+// throws ends only that socket (an error frame, then close), never the thread or the process.
+void run_for_socket(const std::weak_ptr<SocketPeer>& peer, const std::function<void()>& work);
+
 // Every socket accepted so far and still open, so that a change of credentials can end
 // them all at once. Safe from any thread.
 class OpenSockets {

@@ -7,6 +7,7 @@
 #include "core/crypto.hpp"
 #include "core/http_url.hpp"
 #include "core/json_fields.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 #include "settings/settings_service.hpp"
 #include "speech/audio_upload.hpp"
@@ -133,7 +134,7 @@ std::optional<std::string> server_problem(const FetchResult& fetched, const std:
            std::to_string(fetched->status) + ")";
   }
   if (fetched->status < 200 || fetched->status > 299) {
-    const auto detail = error_message_of(json::parse(fetched->body, nullptr, false));
+    const auto detail = error_message_of(parse_json_or_discarded(fetched->body));
     return "the speech server at " + server + " answered HTTP " + std::to_string(fetched->status) +
            (detail.empty() ? "" : ": " + detail);
   }
@@ -200,7 +201,7 @@ Result<json> SpeechService::transcribe(const json& body) {
     return fail(Status::unavailable(capitalized(*problem) + ". Start a speech-to-text server there or set " +
                                     std::string(stt_endpoint_setting) + "."));
   }
-  const auto answer = json::parse(fetched->body, nullptr, false);
+  const auto answer = parse_json_or_discarded(fetched->body);
   const auto text = trim(answer.is_object() ? reply_fields::text_at(answer, "text") : fetched->body);
   if (text.empty()) {
     return fail(Status::unavailable("The speech-to-text server at " + server +

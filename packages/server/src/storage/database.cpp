@@ -48,6 +48,11 @@ Statement& Statement::bind_blob(int index, const std::vector<std::uint8_t>& byte
   return *this;
 }
 
+Statement& Statement::bind_column(int index, const Statement& source, int column) {
+  sqlite3_bind_value(statement_, index, sqlite3_column_value(source.statement_, column));
+  return *this;
+}
+
 Result<bool> Statement::step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
@@ -164,6 +169,10 @@ Outcome Connection::exec(std::string_view sql) {
   return {};
 }
 
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(handle_) == 0;
+}
+
 std::int64_t Connection::changes() const {
   return sqlite3_changes64(handle_);
 }
@@ -187,6 +196,29 @@ Result<std::vector<std::string>> select_texts(Connection& connection, std::strin
   }
 }
 
+Result<WriteTransaction> WriteTransaction::begin(Connection& connection) {
+  if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
+  return WriteTransaction(connection);
+}
+
+WriteTransaction::WriteTransaction(WriteTransaction&& other) noexcept
+    : connection_(other.connection_) {
+  other.connection_ = nullptr;
+}
+
+WriteTransaction::~WriteTransaction() {
+  if (connection_ != nullptr && connection_->in_transaction()) {
+    (void)connection_->exec("ROLLBACK");
+  }
+}
+
+Outcome WriteTransaction::commit() {
+  auto committed = connection_->exec("COMMIT");
+  // A failed COMMIT can leave the transaction open; the destructor then rolls it back.
+  if (committed) connection_ = nullptr;
+  return committed;
+}
+
 Database::Lease::Lease(Database& database) : database_(database) {
   std::unique_lock lock(database.mutex_);
   database.available_.wait(lock, [&] { return !database.idle_.empty(); });
@@ -195,6 +227,9 @@ Database::Lease::Lease(Database& database) : database_(database) {
 }
 
 Database::Lease::~Lease() {
+  // Work that ran BEGIN itself and then failed or threw must not hand its transaction on to
+  // the next request that takes this connection.
+  if (connection->in_transaction()) (void)connection->exec("ROLLBACK");
   {
     std::scoped_lock lock(database_.mutex_);
     database_.idle_.push_back(connection);

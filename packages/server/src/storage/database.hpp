@@ -41,6 +41,9 @@ class Statement {
   Statement& bind(int index, double number);
   Statement& bind(int index, std::nullptr_t);
   Statement& bind_blob(int index, const std::vector<std::uint8_t>& bytes);
+  // The value of `column` in the current row of `source`, type and all (copies between
+  // databases of the same schema).
+  Statement& bind_column(int index, const Statement& source, int column);
   template <typename T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, nullptr);
@@ -98,6 +101,8 @@ class Connection {
   Outcome exec(std::string_view sql);
 
   std::int64_t changes() const;
+  // True between BEGIN and COMMIT or ROLLBACK.
+  bool in_transaction() const;
   Status error_status(std::string_view context) const;
 
  private:
@@ -114,6 +119,24 @@ class Connection {
 // The first column of every row of a query without parameters, as text.
 Result<std::vector<std::string>> select_texts(Connection& connection, std::string_view sql);
 
+// An open write transaction (BEGIN IMMEDIATE) on one connection. It rolls back in its
+// destructor unless commit() succeeded, so neither an error returned early nor an exception
+// thrown by the work can send the connection back to the pool still inside the transaction.
+class WriteTransaction {
+ public:
+  static Result<WriteTransaction> begin(Connection& connection);
+  WriteTransaction(WriteTransaction&& other) noexcept;
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  WriteTransaction(const WriteTransaction&) = delete;
+  ~WriteTransaction();
+
+  Outcome commit();
+
+ private:
+  explicit WriteTransaction(Connection& connection) : connection_(&connection) {}
+  Connection* connection_;  // null once committed or rolled back
+};
+
 // A fixed pool of connections to one database file (WAL mode, so readers never wait for the
 // writer). Writes take SQLite's write lock at BEGIN IMMEDIATE; busy waits are bounded.
 class Database {
@@ -128,21 +151,15 @@ class Database {
   }
 
   // Runs `work` inside one transaction; commits when it returns a value, rolls back when it
-  // returns an error. `work` returns Result<T> or Outcome.
+  // returns an error or throws. `work` returns Result<T> or Outcome.
   template <typename F>
   auto write(F&& work) -> decltype(work(std::declval<Connection&>())) {
     Lease lease(*this);
-    Connection& connection = *lease.connection;
-    if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
-    auto result = work(connection);
-    if (!result) {
-      (void)connection.exec("ROLLBACK");
-      return result;
-    }
-    if (auto committed = connection.exec("COMMIT"); !committed) {
-      (void)connection.exec("ROLLBACK");
-      return fail(committed.error());
-    }
+    auto transaction = WriteTransaction::begin(*lease.connection);
+    if (!transaction) return fail(transaction.error());
+    auto result = work(*lease.connection);
+    if (!result) return result;
+    if (auto committed = transaction->commit(); !committed) return fail(committed.error());
     return result;
   }
 

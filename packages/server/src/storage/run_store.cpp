@@ -1,6 +1,7 @@
 #include "storage/run_store.hpp"
 
 #include "core/clock.hpp"
+#include "core/json_text.hpp"
 #include "storage/database.hpp"
 
 namespace korvane::server {
@@ -25,7 +26,7 @@ std::optional<std::int64_t> optional_integer(const json& object, const char* key
 
 json parsed(const Statement& row, int column) {
   if (row.is_null(column)) return nullptr;
-  auto value = json::parse(row.text(column), nullptr, false);
+  auto value = parse_json_or_discarded(row.text_view(column));
   return value.is_discarded() ? json(row.text(column)) : value;
 }
 

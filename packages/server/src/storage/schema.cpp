@@ -408,6 +408,10 @@ std::span<const std::string_view> tables_outside_backup() {
 }
 
 Outcome migrate(Connection& connection) {
+  return migrate_to(connection, latest_schema_version());
+}
+
+Outcome migrate_to(Connection& connection, int version) {
   auto current = user_version(connection);
   if (!current) return fail(current.error());
   if (*current > latest_schema_version()) {
@@ -415,7 +419,7 @@ Outcome migrate(Connection& connection) {
                                  std::to_string(*current) + ")"));
   }
   for (const auto& migration : migrations) {
-    if (migration.version <= *current) continue;
+    if (migration.version <= *current || migration.version > version) continue;
     const std::string script = "BEGIN IMMEDIATE;\n" + migration.sql() +
                                "\nPRAGMA user_version = " + std::to_string(migration.version) +
                                ";\nCOMMIT;";

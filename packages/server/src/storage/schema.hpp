@@ -12,6 +12,8 @@ class Connection;
 // Brings the database to the newest schema, one migration per PRAGMA user_version step, each
 // in its own transaction. Fails when the file was written by a newer Korvane.
 Outcome migrate(Connection& connection);
+// The same, stopping at `version` (an older schema, to read data written under it).
+Outcome migrate_to(Connection& connection, int version);
 
 int latest_schema_version();
 

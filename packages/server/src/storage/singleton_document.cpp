@@ -1,6 +1,7 @@
 #include "storage/singleton_document.hpp"
 
 #include "core/clock.hpp"
+#include "core/json_text.hpp"
 #include "storage/database.hpp"
 
 namespace korvane::server {
@@ -38,7 +39,7 @@ Result<StoredDocument> load_document(Connection& connection, DocumentTable table
   if (!row) return fail(row.error());
   StoredDocument document;
   if (!*row) return document;
-  auto parsed = nlohmann::json::parse(statement->text(0), nullptr, false);
+  auto parsed = parse_json_or_discarded(statement->text_view(0));
   if (parsed.is_object()) document.data = std::move(parsed);
   document.created_at = statement->text(1);
   document.updated_at = statement->text(2);

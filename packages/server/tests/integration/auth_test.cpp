@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/server_fixture.hpp"
 
@@ -114,6 +115,29 @@ TEST_F(AuthTest, ProviderTestIsOpenOnlyUntilTheFirstKeyExists) {
   const auto key = mint_key();
   EXPECT_EQ(send("POST", "/api/settings/test-api-key", body).status, 401);
   EXPECT_EQ(send("POST", "/api/settings/test-api-key", body, bearer(key)).status, 200);
+  // Revoking the key does not make the workspace new again.
+  ASSERT_EQ(send("POST", "/api/auth/revoke", "", bearer(key)).status, 200);
+  EXPECT_EQ(send("POST", "/api/settings/test-api-key", body).status, 401);
+}
+
+TEST_F(AuthTest, WrongSetupTokensSlowFurtherAttemptsDown) {
+  start_server();
+  const auto init = [&](const std::string& token) {
+    return send("POST", "/api/auth/init", nlohmann::json{{"setupToken", token}}.dump());
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(init("wrong-token-" + std::to_string(i)).status, 401);
+  // Even the right token waits its turn now.
+  auto held = init(setup_token());
+  EXPECT_EQ(held.status, 429) << held.body;
+  EXPECT_NE(held.json().value("message", "").find("try again"), std::string::npos);
+  HttpResult minted;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < deadline;) {
+    minted = init(setup_token());
+    if (minted.status != 429) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(minted.status, 200) << minted.body;
 }
 
 TEST_F(AuthTest, KeysAreStoredOnlyAsHashes) {

@@ -75,10 +75,11 @@ TEST_F(GamificationTest, ActionsMoveXpStreakAchievementsAndHistory) {
 
 TEST_F(GamificationTest, StreaksFollowCalendarDays) {
   // Active yesterday on a two-day streak: today's first action makes three.
+  const auto today = server_today(key);
   exec_sql(
       "INSERT INTO gamification_progress (id, xp, current_streak, longest_streak, "
-      "last_active_date, updated_at) VALUES ('default', 0, 2, 2, "
-      "date('now', 'localtime', '-1 day'), 'd')");
+      "last_active_date, updated_at) VALUES ('default', 0, 2, 2, date('" +
+      today + "', '-1 day'), 'd')");
   EXPECT_EQ(progress()["currentStreak"], 2);
   save("j1");
   auto now = progress();
@@ -90,8 +91,8 @@ TEST_F(GamificationTest, StreaksFollowCalendarDays) {
 
   // A missed day breaks it: shown as 0, and the next action starts again at 1.
   exec_sql(
-      "UPDATE gamification_progress SET last_active_date = date('now', 'localtime', "
-      "'-2 day'), current_streak = 5, longest_streak = 5");
+      "UPDATE gamification_progress SET last_active_date = date('" + today +
+      "', '-2 day'), current_streak = 5, longest_streak = 5");
   EXPECT_EQ(progress()["currentStreak"], 0);
   EXPECT_EQ(get_as(key, "/api/stats/dashboard").json()["data"]["gamification"]["streak"], 0);
   save("j3");
@@ -209,7 +210,8 @@ TEST_F(GamificationTest, YesterdaysChallengeCanNoLongerBeClaimed) {
   exec_sql(R"sql(
     INSERT INTO challenges (id, name, xp_reward, goal, progress, data, created_at)
     VALUES ('daily-old', 'Old', 10, 1, 1,
-            json_object('date', date('now', 'localtime', '-1 day'), 'template', 'apply-job'), 'd')
+            json_object('date', date(')sql" + server_today(key) + R"sql(', '-1 day'),
+                        'template', 'apply-job'), 'd')
   )sql");
   const auto answer = claim("daily-old");
   EXPECT_EQ(answer.status, 409);

@@ -1,10 +1,6 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "support/raw_connection.hpp"
 #include "support/server_fixture.hpp"
 
 namespace korvane::server::testing {
@@ -17,48 +13,6 @@ class HttpCoreTest : public ServerTest {
     key = mint_key();
   }
   std::string key;
-};
-
-// A raw connection, for what curl would not send: partial requests, pipelining.
-class RawConnection {
- public:
-  explicit RawConnection(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawConnection() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void write(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
-  // Everything that arrives until `count` answers are complete or the wait runs out.
-  std::string read_answers(int count) {
-    std::string text;
-    char buffer[4096];
-    while (true) {
-      int complete = 0;
-      for (auto at = text.find("HTTP/1.1 "); at != std::string::npos;
-           at = text.find("HTTP/1.1 ", at + 1)) {
-        const auto length_at = text.find("Content-Length: ", at);
-        const auto end_of_head = text.find("\r\n\r\n", at);
-        if (length_at == std::string::npos || end_of_head == std::string::npos) break;
-        const auto length = std::stoul(text.substr(length_at + 16));
-        if (text.size() >= end_of_head + 4 + length) ++complete;
-      }
-      if (complete >= count) return text;
-      pollfd descriptor{fd_, POLLIN, 0};
-      if (::poll(&descriptor, 1, 5000) <= 0) return text;
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return text;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
 };
 
 TEST_F(HttpCoreTest, PreflightAnswersAllowedOriginsOnly) {
@@ -157,7 +111,7 @@ TEST_F(HttpCoreTest, HeadAnswersLikeGetWithoutABody) {
 TEST_F(HttpCoreTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   RawConnection connection(server->port());
   ASSERT_TRUE(connection.connected());
-  connection.write(
+  connection.send_all(
       "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
       "GET /api/auth/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   const auto answers = connection.read_answers(2);
@@ -169,15 +123,15 @@ TEST_F(HttpCoreTest, StalledAndBrokenClientsDoNotBlockOthers) {
   std::vector<std::unique_ptr<RawConnection>> stalled;
   for (int i = 0; i < 8; ++i) {
     stalled.push_back(std::make_unique<RawConnection>(server->port()));
-    stalled.back()->write("GET /api/heal");  // never finishes its request line
+    stalled.back()->send_all("GET /api/heal");  // never finishes its request line
   }
   {
     RawConnection broken(server->port());
-    broken.write("PUT /api/settings HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"th");
+    broken.send_all("PUT /api/settings HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"th");
   }  // closed mid-body
   {
     RawConnection garbage(server->port());
-    garbage.write("\x01\x02 not http at all\r\n\r\n");
+    garbage.send_all("\x01\x02 not http at all\r\n\r\n");
     garbage.read_answers(1);
   }
   EXPECT_EQ(get("/api/health").status, 200);

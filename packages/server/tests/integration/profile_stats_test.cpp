@@ -147,7 +147,7 @@ TEST_F(StatsTest, CountsFollowTheWorkspace) {
     INSERT INTO skill_mappings (id, game_expression, transferable_skill, created_at, updated_at)
       VALUES ('s1', 'Raid leading', 'Leadership', '2030-01-01', '2030-01-01');
     INSERT INTO gamification_progress (id, xp, current_streak, last_active_date, updated_at)
-      VALUES ('default', 300, 4, date('now', 'localtime'), '2030-01-01');
+      VALUES ('default', 300, 4, ')sql" + server_today(key) + R"sql(', '2030-01-01');
     INSERT INTO achievements (id, name, unlocked_at) VALUES ('first', 'First', '2030-01-01'),
       ('locked', 'Locked', NULL);
     INSERT INTO chat_sessions (id, created_at, updated_at) VALUES ('cs', '2030-01-01', '2030-01-01');

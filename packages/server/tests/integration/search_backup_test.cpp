@@ -120,17 +120,8 @@ json sample_tables() {
   };
 }
 
-class SearchBackupTest : public ServerTest {
+class SearchBackupTest : public KeyedServerTest {
  protected:
-  void SetUp() override {
-    start_server();
-    key = mint_key();
-  }
-  json exported() {
-    auto answer = get_as(key, "/api/settings/export");
-    EXPECT_EQ(answer.status, 200);
-    return answer.json();
-  }
   // The export of the empty workspace with the given tables filled in.
   json document_with(const json& tables) {
     auto document = exported();
@@ -145,7 +136,6 @@ class SearchBackupTest : public ServerTest {
     EXPECT_EQ(answer.status, 200) << answer.body;
     return answer.json()["results"];
   }
-  std::string key;
 };
 
 TEST_F(SearchBackupTest, ExportImportRoundTripKeepsEveryRow) {
@@ -201,7 +191,7 @@ TEST_F(SearchBackupTest, ACorruptImportChangesNothing) {
     json document;
     const char* message_part;
   } cases[] = {
-      {"not an object", json::array(), "JSON object"},
+      {"not an object", json::array(), "not a Korvane"},
       {"foreign format", with([](json& d) { d["format"] = "other-app"; }), "not a Korvane"},
       {"unknown version", with([](json& d) { d["version"] = 2; }), "version"},
       {"no timestamp", with([](json& d) { d.erase("exportedAt"); }), "exportedAt"},

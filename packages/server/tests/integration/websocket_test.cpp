@@ -4,20 +4,12 @@
 namespace korvane::server::testing {
 namespace {
 
-class WebSocketTest : public ServerTest {
+class WebSocketTest : public KeyedServerTest {
  protected:
-  void SetUp() override {
-    start_server();
-    key = mint_key();
-  }
-  std::string ticket() {
-    return send("POST", "/api/auth/ws-ticket", "", bearer(key)).json()["ticket"].get<std::string>();
-  }
   int open(const std::string& target, const std::vector<std::string>& headers = {}) {
     WebSocketClient client;
     return client.connect(server->port(), target, headers);
   }
-  std::string key;
 };
 
 TEST_F(WebSocketTest, SocketsNeedCredentialsLikeHttp) {
@@ -39,8 +31,21 @@ TEST_F(WebSocketTest, TicketsAreSingleUse) {
 }
 
 TEST_F(WebSocketTest, ForeignOriginsAndHostsCannotOpenSockets) {
-  EXPECT_EQ(open("/api/ws/chat?ticket=" + ticket(), {"Origin: https://evil.example"}), 403);
-  EXPECT_EQ(open("/api/ws/chat?ticket=" + ticket(), {"Origin: korvane://localhost"}), 101);
+  static const struct {
+    std::vector<std::string> headers;
+    int status;
+  } cases[] = {
+      {{"Origin: https://evil.example"}, 403},
+      {{"Origin: korvane://localhost"}, 101},
+      // A page on a rebinding name (evil.example resolving to 127.0.0.1) sends its own Host.
+      {{"Host: evil.example:3000"}, 403},
+      {{"Host: 127.0.0.1.nip.io"}, 403},
+      {{"Host: localhost:3000"}, 101},
+      {{"Host: [::1]"}, 101},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(open("/api/ws/chat?ticket=" + ticket(), c.headers), c.status) << c.headers[0];
+  }
 }
 
 TEST_F(WebSocketTest, DisabledAuthOpensSocketsWithoutTicket) {

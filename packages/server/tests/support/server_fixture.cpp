@@ -25,11 +25,35 @@ void ServerTest::exec_sql(const std::string& sql) {
   ASSERT_TRUE(done.has_value()) << done.error().message();
 }
 
+void ServerTest::expect_serving(const std::string& key) {
+  EXPECT_EQ(get("/api/health").status, 200) << server->standard_error();
+  static int writes = 0;
+  const auto mark = "still serving " + std::to_string(++writes);
+  const auto written = send_as(key, "PUT", "/api/user/profile", {{"summary", mark}});
+  EXPECT_EQ(written.status, 200) << written.body;
+  EXPECT_EQ(get_as(key, "/api/user/profile").json().value("summary", ""), mark);
+}
+
+std::string ServerTest::server_today(const std::string& key) {
+  const auto day = get_as(key, "/api/gamification/challenges").json();
+  return day["data"]["date"].get<std::string>();
+}
+
 std::string ServerTest::mint_key() {
   auto answer =
       send("POST", "/api/auth/init", nlohmann::json{{"setupToken", setup_token()}}.dump());
   EXPECT_EQ(answer.status, 200) << answer.body;
   return answer.json().value("apiKey", "");
+}
+
+std::string KeyedServerTest::ticket() {
+  return send("POST", "/api/auth/ws-ticket", "", bearer(key)).json()["ticket"].get<std::string>();
+}
+
+nlohmann::json KeyedServerTest::exported() {
+  auto answer = get_as(key, "/api/settings/export");
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  return answer.json();
 }
 
 }  // namespace korvane::server::testing

@@ -35,6 +35,13 @@ class ServerTest : public ::testing::Test {
 
   std::string setup_token() const;
 
+  // Health answers and a write commits and reads back at once: how every case of hostile
+  // input ends, to show that it left neither a broken server nor an open transaction behind.
+  void expect_serving(const std::string& key);
+
+  // The calendar day (YYYY-MM-DD) in the server's own time zone, from its own answer.
+  std::string server_today(const std::string& key);
+
   // Runs SQL straight on the workspace file (WAL lets it share the file with the running
   // server): fixtures for data that no route writes.
   void exec_sql(const std::string& sql);
@@ -42,6 +49,20 @@ class ServerTest : public ::testing::Test {
   TempDir temp;
   std::filesystem::path data_dir = temp.path() / "data";
   std::unique_ptr<ServerProcess> server;
+};
+
+// A started server with its first key minted: most tests begin here.
+class KeyedServerTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    start_server();
+    key = mint_key();
+  }
+  // A one-time socket ticket bought with the key.
+  std::string ticket();
+  nlohmann::json exported();
+
+  std::string key;
 };
 
 }  // namespace korvane::server::testing

@@ -34,6 +34,7 @@ bool ServerProcess::start() {
   Environment environment{{"PATH", "/usr/bin:/bin"},
                           {"HOME", data_dir_.string()},
                           {"KOR_DATA_DIR", data_dir_.string()},
+                          {"TZ", test_time_zone},
                           {"PORT", "0"}};
   for (const auto& [name, value] : extra_) environment[name] = value;
   std::vector<std::string> entries;
@@ -109,6 +110,33 @@ void ServerProcess::kill_hard() {
   ::waitpid(pid_, &status, 0);
   exit_status_ = 128 + SIGKILL;
   pid_ = -1;
+}
+
+std::size_t ServerProcess::peak_memory_kib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+long ServerProcess::cpu_ticks() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // Fields after the command name (which may hold spaces) start at state, field 3.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long user = 0;
+  long system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stol(field);
+    if (index == 15) {
+      system = std::stol(field);
+      break;
+    }
+  }
+  return user + system;
 }
 
 std::string ServerProcess::url(const std::string& path) const {

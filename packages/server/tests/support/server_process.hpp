@@ -11,6 +11,10 @@
 
 namespace korvane::server::testing {
 
+// The time zone every test server runs in unless a test says otherwise. Far from UTC (UTC+14),
+// so a calendar day taken from the test machine's clock instead of the server's shows up.
+inline constexpr const char* test_time_zone = "Pacific/Kiritimati";
+
 // The real korvane-server binary as a child process on a free port (PORT=0; the port is read
 // from its "listening on" line) with the given data folder and extra environment.
 class ServerProcess {
@@ -35,6 +39,10 @@ class ServerProcess {
 
   std::uint16_t port() const { return port_; }
   pid_t pid() const { return pid_; }
+  // The most resident memory the process has used so far (VmHWM), in KiB.
+  std::size_t peak_memory_kib() const;
+  // Processor time the process has used so far (user and system), in clock ticks.
+  long cpu_ticks() const;
   std::string url(const std::string& path) const;
   std::string standard_error() const;
   const std::filesystem::path& data_dir() const { return data_dir_; }

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstring>
 
 namespace korvane::server::testing {
@@ -22,8 +24,13 @@ int WebSocketClient::connect(std::uint16_t port, const std::string& target,
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
-  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+  bool host_given = false;
+  for (const auto& header : extra_headers) {
+    host_given |= header.size() > 5 && ::strncasecmp(header.c_str(), "host:", 5) == 0;
+  }
+  std::string request = "GET " + target + " HTTP/1.1\r\n";
+  if (!host_given) request += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  request += "Upgrade: websocket\r\nConnection: Upgrade\r\n"
                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                         "Sec-WebSocket-Version: 13\r\n";
   for (const auto& header : extra_headers) request += header + "\r\n";
@@ -40,20 +47,35 @@ int WebSocketClient::connect(std::uint16_t port, const std::string& target,
 }
 
 bool WebSocketClient::send_text(const std::string& text) {
+  return send_frame(0x1, text);
+}
+
+bool WebSocketClient::send_frame(int opcode, const std::string& payload) {
   std::string frame;
-  frame += static_cast<char>(0x81);
+  frame += static_cast<char>(0x80 | opcode);
   const std::uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
-  if (text.size() < 126) {
-    frame += static_cast<char>(0x80 | text.size());
-  } else {
+  const std::uint64_t size = payload.size();
+  if (size < 126) {
+    frame += static_cast<char>(0x80 | size);
+  } else if (size <= 0xFFFF) {
     frame += static_cast<char>(0x80 | 126);
-    frame += static_cast<char>((text.size() >> 8) & 0xFF);
-    frame += static_cast<char>(text.size() & 0xFF);
+    frame += static_cast<char>((size >> 8) & 0xFF);
+    frame += static_cast<char>(size & 0xFF);
+  } else {
+    frame += static_cast<char>(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((size >> shift) & 0xFF);
   }
   frame.append(reinterpret_cast<const char*>(mask), 4);
-  for (std::size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
-  return ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) ==
-         static_cast<ssize_t>(frame.size());
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+  }
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    const ssize_t n = ::send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool WebSocketClient::read_exact(std::uint8_t* data, std::size_t size, int timeout_ms) {
@@ -94,6 +116,9 @@ std::optional<std::string> WebSocketClient::receive_text(int timeout_ms) {
     const int opcode = head[0] & 0x0F;
     if (opcode == 0x8) {
       closed_ = true;
+      close_code_ = payload.size() >= 2 ? (static_cast<std::uint8_t>(payload[0]) << 8) |
+                                              static_cast<std::uint8_t>(payload[1])
+                                        : 1005;
       return std::nullopt;
     }
     if (opcode == 0x1) return payload;

@@ -1,5 +1,5 @@
 import { createServer } from 'node:http'
-import { freePort } from './free-port.mjs'
+import { listenOnLoopback } from './listen.mjs'
 
 const STACKS = [
   { title: 'Senior Unity Gameplay Programmer', text: 'Build combat systems in Unity and C# for a mobile RPG.', location: 'Remote' },
@@ -30,7 +30,6 @@ export function greenhousePostings(count, { prefix = '' } = {}) {
  * /v1/boards/{board}/jobs answers the board's postings; unknown boards are 404.
  */
 export async function startFakeJobBoard(boards) {
-  const port = await freePort()
   const requests = []
   const server = createServer((request, response) => {
     requests.push(`${request.method} ${request.url}`)
@@ -39,7 +38,7 @@ export async function startFakeJobBoard(boards) {
     response.writeHead(jobs ? 200 : 404, { 'content-type': 'application/json' })
     response.end(JSON.stringify(jobs ? { jobs } : { error: 'not found' }))
   })
-  await new Promise((resolveListen) => server.listen(port, '127.0.0.1', resolveListen))
+  const port = await listenOnLoopback(server)
   return {
     baseUrl: `http://127.0.0.1:${port}`,
     requests,

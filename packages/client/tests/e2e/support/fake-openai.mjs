@@ -1,5 +1,5 @@
 import { createServer } from 'node:http'
-import { freePort } from './free-port.mjs'
+import { listenOnLoopback } from './listen.mjs'
 
 function readBody(request) {
   return new Promise((resolveBody) => {
@@ -20,7 +20,6 @@ function pieces(text) {
  * events when asked — with what `reply` makes of the last user message.
  */
 export async function startFakeOpenAi({ models = ['llama3.2'], reply = () => 'Ready.' } = {}) {
-  const port = await freePort()
   const requests = []
   const server = createServer(async (request, response) => {
     requests.push(`${request.method} ${request.url}`)
@@ -54,7 +53,7 @@ export async function startFakeOpenAi({ models = ['llama3.2'], reply = () => 'Re
     }
     send(404, { error: { message: 'not found' } })
   })
-  await new Promise((resolveListen) => server.listen(port, '127.0.0.1', resolveListen))
+  const port = await listenOnLoopback(server)
   return {
     endpoint: `http://127.0.0.1:${port}/v1`,
     requests,

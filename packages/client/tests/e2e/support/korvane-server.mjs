@@ -3,7 +3,6 @@ import { existsSync } from 'node:fs'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
-import { freePort } from './free-port.mjs'
 import { waitFor } from './wait-for.mjs'
 
 /** Path of the server binary of the build the tests run against. */
@@ -14,19 +13,22 @@ export function serverBinary() {
   return binary
 }
 
+const LISTENING = /listening on http:\/\/[^\s]+:(\d+)/
+
 /**
- * Starts the real API server on a free port with a fresh data folder. The
- * returned handle knows its base URL, the data folder and how to stop.
+ * Starts the real API server with a fresh data folder on a port the system picks
+ * (PORT=0; the port is read from its "listening on" line, so no other program can
+ * take it in between). The returned handle knows its base URL, the data folder
+ * and how to stop.
  */
 export async function startServer({ corsOrigins = [], env = {} } = {}) {
-  const port = await freePort()
   const dataDir = await mkdtemp(join(tmpdir(), 'korvane-e2e-'))
   const output = []
   const child = spawn(serverBinary(), [], {
     env: {
       PATH: process.env.PATH,
       HOME: dataDir,
-      PORT: String(port),
+      PORT: '0',
       HOST: '127.0.0.1',
       KOR_DATA_DIR: dataDir,
       CORS_ORIGINS: corsOrigins.join(','),
@@ -37,8 +39,18 @@ export async function startServer({ corsOrigins = [], env = {} } = {}) {
   child.stdout.on('data', (chunk) => output.push(String(chunk)))
   child.stderr.on('data', (chunk) => output.push(String(chunk)))
   const exited = new Promise((resolveExit) => child.once('exit', resolveExit))
-  const baseUrl = `http://127.0.0.1:${port}`
+  let port
+  let baseUrl
   try {
+    port = await waitFor(
+      () => {
+        if (child.exitCode !== null) throw new Error(`server exited with ${child.exitCode}: ${output.join('')}`)
+        const match = LISTENING.exec(output.join(''))
+        return match ? Number(match[1]) : undefined
+      },
+      { what: 'korvane-server to say where it listens' },
+    )
+    baseUrl = `http://127.0.0.1:${port}`
     await waitFor(
       async () => {
         if (child.exitCode !== null) throw new Error(`server exited with ${child.exitCode}: ${output.join('')}`)

@@ -1,5 +1,4 @@
 import { startFakeOpenAi } from './fake-openai.mjs'
-import { freePort } from './free-port.mjs'
 import { startServer } from './korvane-server.mjs'
 import { startStaticClient } from './static-client.mjs'
 
@@ -9,11 +8,10 @@ import { startStaticClient } from './static-client.mjs'
  * local model server.
  */
 export async function startStack({ serverEnv = {}, model: modelOptions = {} } = {}) {
-  const clientPort = await freePort()
-  const clientOrigin = `http://127.0.0.1:${clientPort}`
+  const client = await startStaticClient()
   const model = await startFakeOpenAi(modelOptions)
-  const server = await startServer({ corsOrigins: [clientOrigin], env: serverEnv })
-  const client = await startStaticClient({ apiBase: server.baseUrl, port: clientPort })
+  const server = await startServer({ corsOrigins: [client.origin], env: serverEnv })
+  client.pointAt(server.baseUrl)
   return {
     appUrl: client.origin,
     server,

@@ -1,7 +1,7 @@
 import { createServer } from 'node:http'
 import { readFile } from 'node:fs/promises'
 import { extname, join, normalize, resolve } from 'node:path'
-import { freePort } from './free-port.mjs'
+import { listenOnLoopback } from './listen.mjs'
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -26,11 +26,13 @@ export function withApiServer(html, apiBase) {
 
 /**
  * Serves the built client like the desktop host does: files by path, the entry
- * page for every other path, and the entry page's configuration aimed at `apiBase`.
+ * page for every other path, and the entry page's configuration aimed at the API
+ * server given to `pointAt` (the client's origin is known first, so the server
+ * can be started allowing it).
  */
-export async function startStaticClient({ apiBase, dist = CLIENT_DIST, port }) {
-  port ??= await freePort()
-  const entry = withApiServer(await readFile(join(dist, 'index.html'), 'utf8'), apiBase)
+export async function startStaticClient({ dist = CLIENT_DIST } = {}) {
+  const page = await readFile(join(dist, 'index.html'), 'utf8')
+  let entry = page
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname)
     const file = normalize(join(dist, path))
@@ -45,9 +47,12 @@ export async function startStaticClient({ apiBase, dist = CLIENT_DIST, port }) {
       response.end(entry)
     }
   })
-  await new Promise((resolveListen) => server.listen(port, '127.0.0.1', resolveListen))
+  const port = await listenOnLoopback(server)
   return {
     origin: `http://127.0.0.1:${port}`,
+    pointAt: (apiBase) => {
+      entry = withApiServer(page, apiBase)
+    },
     stop: () => new Promise((resolveClose) => server.close(resolveClose)),
   }
 }

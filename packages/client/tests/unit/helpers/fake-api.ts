@@ -1,7 +1,9 @@
+import { afterEach, inject } from 'vitest'
 import { createApiClient } from '~/core/api/api-client'
 import { setApiClient } from '~/core/api/client-instance'
 import { createLocalization } from '~/core/i18n/localization'
 import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage/persisted-values'
+import { mismatch } from './api-document'
 
 export interface FakeAnswer {
   status?: number
@@ -23,8 +25,28 @@ export interface FakeApi {
 
 const ORIGIN = 'http://127.0.0.1:3000'
 
-/** Installs an API client whose requests are answered from `routes` without a network. */
+// Requests no server route would answer; a test that made one fails when it ends.
+const strayRequests: string[] = []
+afterEach(() => {
+  const stray = strayRequests.splice(0)
+  if (stray.length) throw new Error(`the fake API was asked for what the server does not offer:\n${stray.join('\n')}`)
+})
+
+function checkRouteKeys(routes: FakeRoutes): void {
+  const document = inject('apiDocument')
+  for (const key of Object.keys(routes)) {
+    const [method = '', path = ''] = key.split(' ')
+    const problem = mismatch(document, method, path)
+    if (problem) throw new Error(`fake route "${key}": ${problem}`)
+  }
+}
+
+/**
+ * Installs an API client whose requests are answered from `routes` without a network.
+ * Every route and every request is checked against the server's API document.
+ */
 export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi {
+  checkRouteKeys(routes)
   const fake: FakeApi = into ?? { sent: [], bodies: [], routes }
   Object.assign(fake, { sent: [], bodies: [], routes })
   setApiClient(
@@ -36,6 +58,8 @@ export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi
         const url = new URL(String(input))
         const method = init?.method ?? 'GET'
         fake.sent.push(`${method} ${url.pathname}${url.search}`)
+        const problem = mismatch(inject('apiDocument'), method, url.href)
+        if (problem) strayRequests.push(problem)
         const body = typeof init?.body === 'string' ? JSON.parse(init.body) : undefined
         fake.bodies.push(body)
         const route = fake.routes[`${method} ${url.pathname}`]

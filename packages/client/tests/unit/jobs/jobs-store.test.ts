@@ -31,9 +31,9 @@ describe('jobs store', () => {
   })
 
   it('sends the stored query record and keeps it for the next search', async () => {
-    await searchJobs({ q: 'unity', remote: true })
+    await searchJobs({ search: 'unity', remote: true })
     await searchJobs()
-    expect(api.sent).toEqual(['GET /api/jobs?q=unity&remote=true', 'GET /api/jobs?q=unity&remote=true'])
+    expect(api.sent).toEqual(['GET /api/jobs?search=unity&remote=true', 'GET /api/jobs?search=unity&remote=true'])
   })
 
   it.each([

@@ -138,18 +138,26 @@ describe('theme toggle', () => {
     usePersistedValuesForTesting(createMemoryValues())
   })
 
-  it('lets only the latest answer decide', async () => {
+  // Two quick toggles: corporate → business, then back to corporate. The first answer
+  // arrives last and, were it obeyed, would leave the other theme on screen.
+  it.each([
+    ['the latest save succeeds', true, 'corporate'],
+    ['the latest save fails', false, 'business'],
+  ] as const)('lets only the latest answer decide: %s', async (_name, latestSaved, shown) => {
     const answers: { resolve: () => void; reject: (error: Error) => void }[] = []
     const toggle = createThemeToggle(() => new Promise<void>((resolve, reject) => answers.push({ resolve, reject })))
     const { theme } = useTheme()
     const first = toggle()
     const second = toggle()
     expect(theme.value).toBe('corporate')
-    answers[1]!.resolve()
+    if (latestSaved) answers[1]!.resolve()
+    else answers[1]!.reject(new Error('offline'))
     await second
-    answers[0]!.reject(new Error('slow failure'))
+    expect(theme.value).toBe(shown)
+    if (latestSaved) answers[0]!.resolve()
+    else answers[0]!.reject(new Error('slow failure'))
     await first
-    expect(theme.value).toBe('corporate')
+    expect(theme.value).toBe(shown)
   })
 
   it('returns to the theme shown before a failed save', async () => {

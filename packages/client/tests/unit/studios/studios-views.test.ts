@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import StudioAnalyticsView from '~/views/studios/StudioAnalyticsView.vue'
 import StudioDetailView from '~/views/studios/StudioDetailView.vue'
 import StudiosIndexView from '~/views/studios/StudiosIndexView.vue'
+import { STUDIO_SEARCH_DELAY_MS } from '~/views/studios/studio-filters'
 import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
 const studios = Array.from({ length: 30 }, (_, i) => ({
@@ -52,10 +53,8 @@ describe('StudiosIndexView', () => {
     await vi.advanceTimersByTimeAsync(100)
     // "Studio 1" and "Studio 10"… "Studio 19".
     expect(cards(wrapper)).toHaveLength(11)
-    vi.useRealTimers()
     await wrapper.find('#studios-search').setValue('')
-    await new Promise((resolve) => setTimeout(resolve, 200))
-    await settle()
+    await vi.advanceTimersByTimeAsync(STUDIO_SEARCH_DELAY_MS)
     expect(cards(wrapper)).toHaveLength(12)
   })
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "jobs/sources/ats_adapter.hpp"
+#include "core/json_text.hpp"
 #include "jobs/sources/job_source.hpp"
 
 namespace korvane::server {
@@ -32,7 +33,7 @@ std::expected<BoardPage, std::string> read_page(const AtsAdapter& adapter, const
   if (fetched->status < 200 || fetched->status > 299) {
     return std::unexpected("answered HTTP " + std::to_string(fetched->status));
   }
-  const auto answer = nlohmann::json::parse(fetched->body, nullptr, false);
+  const auto answer = parse_json_or_discarded(fetched->body);
   if (answer.is_discarded()) return std::unexpected(std::string("did not answer with JSON"));
   auto page = adapter.parse(answer, request);
   if (!page) return std::unexpected(page.error().message());
