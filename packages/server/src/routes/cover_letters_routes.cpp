@@ -149,12 +149,14 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
               .pattern = "/api/cover-letters/generate",
               .doc = generate_doc(letters_doc("Generate a cover letter", "coverLettersGenerate",
                                               generate_description)),
-              .handler = generate});
+              .handler = generate,
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/ai/generate-cover-letter",
               .doc = generate_doc(documented("AI", "Generate a cover letter",
                                              "aiGenerateCoverLetter", generate_description)),
-              .handler = generate});
+              .handler = generate,
+              .slow = true});
   router.add({.method = Method::get,
               .pattern = "/api/cover-letters/{id}",
               .doc = letters_doc("Read a cover letter", "getCoverLetter",

@@ -171,7 +171,8 @@ void add_resumes_routes(Router& router, AppContext& app) {
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 if (auto body = context.object_body(); !body) return fail(body.error());
                 return json_answer(enhance_resume(database, ai, context.param("id")));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/{id}/ai-score",
               .doc = resumes_doc(
@@ -189,7 +190,8 @@ void add_resumes_routes(Router& router, AppContext& app) {
                 auto job_id = optional_id(context, "jobId");
                 if (!job_id) return fail(job_id.error());
                 return json_answer(score_resume(database, ai, context.param("id"), *job_id));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/ai/analyze-resume",
               .doc = documented("AI", "Analyse a resume", "aiAnalyzeResume",
@@ -208,7 +210,8 @@ void add_resumes_routes(Router& router, AppContext& app) {
                 if (!resume_id) return fail(resume_id.error());
                 if (!*resume_id) return fail(Status::invalid("resumeId is required"));
                 return json_answer(analyze_resume(database, ai, **resume_id));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/from-questions/generate",
               .doc = resumes_doc("Generate resume questions", "resumeFromQuestionsGenerate",
@@ -235,7 +238,8 @@ void add_resumes_routes(Router& router, AppContext& app) {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
                 return json_answer(generate_resume_questions(database, ai, *body));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/from-questions/synthesize",
               .doc = resumes_doc(
@@ -257,7 +261,8 @@ void add_resumes_routes(Router& router, AppContext& app) {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
                 return json_answer(synthesize_resume(database, ai, *body));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/resumes/import",
               .doc = resumes_doc("Import a JSON Resume", "importResume",

@@ -215,7 +215,8 @@ void add_skills_routes(Router& router, AppContext& app) {
               .handler = [&database, &ai](const RequestContext& context) -> Result<HttpResponse> {
                 if (auto body = context.object_body(); !body) return fail(body.error());
                 return data_answer(analyze_skill_mappings(database, ai));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/skills/extract",
               .doc = skills_doc("Extract skills from text", "skillExtract",
@@ -233,7 +234,8 @@ void add_skills_routes(Router& router, AppContext& app) {
                 auto body = context.object_body();
                 if (!body) return fail(body.error());
                 return data_answer(extract_skill_mappings(database, ai, *body));
-              }});
+              },
+              .slow = true});
   router.add({.method = Method::post,
               .pattern = "/api/skills/compare",
               .doc = skills_doc("Compare skills with a job", "skillCompare",
