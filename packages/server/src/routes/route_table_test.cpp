@@ -7,6 +7,7 @@
 #include "automation/run_supervisor.hpp"
 #include "config/server_config.hpp"
 #include "core/http_client.hpp"
+#include "core/work_queue.hpp"
 #include "docs/openapi.hpp"
 #include "routes/routes.hpp"
 #include "settings/settings_service.hpp"
@@ -29,8 +30,9 @@ struct ServerServices {
   SpeechService speech{settings, fetcher, nullptr};
   RunEventHub run_events;
   RunSupervisor runs{*database, run_events, RunnerSettings{.program = "/nonexistent"}};
+  WorkQueue slow_work{1};
   AppContext app{config, *database, *auth, settings, runs, fetcher, ai, speech,
-                 std::chrono::system_clock::now()};
+                 std::chrono::system_clock::now(), slow_work};
 };
 
 TEST(RouteTableTest, EveryRouteDocumentsItsRequestAndAnswer) {
