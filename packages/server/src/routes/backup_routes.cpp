@@ -72,7 +72,7 @@ void add_backup_routes(Router& router, AppContext& app) {
                    staging](const RequestContext& context) -> Result<HttpResponse> {
          std::unique_lock running(*importing, std::try_to_lock);
          if (!running) return fail(Status::conflict("Another workspace import is running"));
-         auto document = context.json_body();
+         auto document = parse_json(context.request().body, "The backup file");
          if (!document) return fail(document.error());
          auto counts = import_workspace(database, *document, staging);
          if (!counts) return fail(counts.error());

@@ -61,10 +61,14 @@ Result<bool> Statement::step() {
 }
 
 Outcome Statement::run() {
+  // Reset when done: binding a statement that has run to its end fails quietly in SQLite,
+  // and the next run would repeat the old values.
   while (true) {
     auto row = step();
-    if (!row) return fail(row.error());
-    if (!*row) return {};
+    if (!row || !*row) {
+      sqlite3_reset(statement_);
+      return row ? Outcome{} : fail(row.error());
+    }
   }
 }
 
