@@ -13,6 +13,21 @@ using nlohmann::json;
 
 constexpr std::string_view diagnostics_key = "providerDiagnostics";
 
+// The JSON-only reply check the provider test runs and keeps beside its diagnostic.
+Outcome checked_json_probe(const JsonFields& diagnostic) {
+  auto probe = diagnostic.object("jsonProbe");
+  if (!probe) return fail(probe.error());
+  if (*probe == nullptr) return {};
+  JsonFields fields(**probe, diagnostic.path("jsonProbe"));
+  static constexpr std::array<std::string_view, 4> keys{"outcome", "passed", "model", "message"};
+  if (auto known = fields.only(keys); !known) return known;
+  for (const auto& [key, limit] : {std::pair{"outcome", 40}, {"model", 200}, {"message", 4000}}) {
+    if (auto text = fields.text(key, limit); !text) return fail(text.error());
+  }
+  if (auto passed = fields.boolean("passed"); !passed) return fail(passed.error());
+  return {};
+}
+
 Result<json> checked_diagnostics(const json& value) {
   const std::string path(diagnostics_key);
   if (!value.is_object()) return fail(Status::invalid("providerDiagnostics must be an object"));
@@ -23,9 +38,9 @@ Result<json> checked_diagnostics(const json& value) {
     }
     if (!entry.is_object()) return fail(Status::invalid(place + " must be an object"));
     JsonFields fields(entry, place);
-    static constexpr std::array<std::string_view, 7> keys{
-        "provider", "code", "checkedAt", "message", "availableModels", "endpoint",
-        "selectedModel"};
+    static constexpr std::array<std::string_view, 8> keys{
+        "provider", "code",          "checkedAt", "message", "availableModels",
+        "endpoint", "selectedModel", "jsonProbe"};
     if (auto known = fields.only(keys); !known) return fail(known.error());
     for (const auto& [key, limit] : {std::pair{"provider", 40}, {"code", 40}, {"checkedAt", 40},
                                      {"message", 4000}, {"endpoint", 2048},
@@ -35,6 +50,7 @@ Result<json> checked_diagnostics(const json& value) {
     if (auto models = fields.text_list("availableModels", 1000, 200); !models) {
       return fail(models.error());
     }
+    if (auto probe = checked_json_probe(fields); !probe) return fail(probe.error());
   }
   return value;
 }
