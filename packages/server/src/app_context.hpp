@@ -8,6 +8,7 @@ class AiService;
 class AuthService;
 class Database;
 class HttpFetcher;
+class RunScheduler;
 class RunSupervisor;
 class SettingsService;
 class SpeechService;
@@ -21,6 +22,7 @@ struct AppContext {
   AuthService& auth;
   SettingsService& settings;
   RunSupervisor& runs;
+  RunScheduler& scheduler;
   HttpFetcher& fetcher;  // outbound HTTP: job boards
   AiService& ai;
   SpeechService& speech;

@@ -13,15 +13,24 @@
 #include "ai/chat_assistant.hpp"
 #include "app_context.hpp"
 #include "auth/auth_service.hpp"
+#include "automation/automation_hooks.hpp"
+#include "automation/automation_services.hpp"
+#include "automation/automation_settings.hpp"
+#include "automation/email_run_hooks.hpp"
+#include "automation/job_apply_run_hooks.hpp"
+#include "automation/run_scheduler.hpp"
 #include "automation/run_supervisor.hpp"
 #include "config/server_config.hpp"
 #include "core/file_util.hpp"
+#include "cover_letters/cover_letter_export.hpp"
 #include "core/http_client.hpp"
 #include "core/log.hpp"
 #include "core/work_queue.hpp"
 #include "http/api.hpp"
 #include "interview/interview_service.hpp"
 #include "net/http_server.hpp"
+#include "resumes/resume_export.hpp"
+#include "scrapers/scrape_run_hooks.hpp"
 #include "routes/routes.hpp"
 #include "settings/settings_service.hpp"
 #include "sockets/chat_channel.hpp"
@@ -30,6 +39,7 @@
 #include "speech/espeak_synthesizer.hpp"
 #include "speech/speech_service.hpp"
 #include "storage/database.hpp"
+#include "storage/run_store.hpp"
 #include "storage/schema.hpp"
 
 namespace {
@@ -89,10 +99,39 @@ int main() {
   SettingsService settings(**database, std::move(*secrets), fetcher,
                            std::chrono::milliseconds(config->provider_timeout_ms));
   AiService ai(**database, settings, fetcher);
-  RunEventHub run_events;
-  RunSupervisor runs(
-      **database, run_events,
-      RunnerSettings{.program = config->runner_path, .entrypoint = config->runner_entrypoint});
+  AutomationServices automation{.database = **database,
+                                .settings = settings,
+                                .ai = ai,
+                                .browser = config->browser_path,
+                                .scraper_dir = config->scraper_dir,
+                                .smtp_ca_file = config->smtp_ca_file,
+                                .resume_pdf = [&database](const std::string& id) {
+                                  return resume_pdf(**database, id);
+                                },
+                                .cover_letter_pdf = [&database](const std::string& id) {
+                                  return cover_letter_pdf(**database, id);
+                                },
+                                .cover_letter_text = [&database](const std::string& id) {
+                                  return cover_letter_text(**database, id);
+                                }};
+  AutomationHooks hooks;
+  hooks.add("email", std::make_unique<EmailRunHooks>(automation));
+  hooks.add("scrape", std::make_unique<ScrapeRunHooks>(automation));
+  hooks.add("job_apply", std::make_unique<JobApplyRunHooks>(automation));
+  RunEventHub event_hub;
+  event_hub.set_history([&database](const std::string& run_id) {
+    std::vector<std::string> frames;
+    auto events = (*database)->read(
+        [&](Connection& connection) { return run_events(connection, run_id); });
+    if (events) {
+      for (const auto& event : *events) frames.push_back(event.dump());
+    }
+    return frames;
+  });
+  RunSupervisor runs(**database, event_hub, hooks,
+                     RunnerSettings{.program = config->runner_path,
+                                    .entrypoint = config->runner_entrypoint,
+                                    .work_root = config->data_dir / "automation" / "runs"});
   if (auto recovered = runs.recover_interrupted(); !recovered) {
     return start_failure(recovered.error().message());
   }
@@ -104,8 +143,13 @@ int main() {
   if (!espeak) log_info("{}; spoken replies need a speech server", espeak.error().message());
   SpeechService speech(settings, fetcher, espeak ? espeak->get() : nullptr);
   WorkQueue slow_work(slow_work_threads);
-  AppContext app{*config, **database, **auth, settings, runs,      fetcher,
-                 ai,      speech,    std::chrono::system_clock::now(), slow_work};
+  RunScheduler scheduler(**database, runs, [&settings] {
+    auto stored = settings.stored_members();
+    return stored ? automation_settings_from(*stored).max_concurrent_runs : 1;
+  });
+  scheduler.start();
+  AppContext app{*config, **database, **auth, settings, runs, scheduler,
+                 fetcher, ai, speech, std::chrono::system_clock::now(), slow_work};
   const Router router = build_router(app);
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);
@@ -115,7 +159,7 @@ int main() {
   InterviewService interview(**database, ai);
   WorkQueue interview_scoring(interview_scoring_threads, interview_scoring_backlog);
   channels.add("/api/ws/interview", interview_channel(interview, interview_scoring));
-  channels.add("/api/ws/automation", automation_channel(run_events));
+  channels.add("/api/ws/automation", automation_channel(event_hub));
   // Sockets were opened with the keys being replaced: they end with them.
   (*auth)->on_keys_replaced([&channels] { channels.close_all(); });
 

@@ -80,6 +80,13 @@ export async function downloadFromApi(
   offerDownload(await response.blob(), name)
 }
 
+/** A file from the API (an image to show), with the stored key; throws on a non-2xx answer. */
+export async function fetchBlobFromApi(context: RequestContext, path: string): Promise<Blob> {
+  const response = await request(context, path, {})
+  if (!response.ok) throw statusFailure(response)
+  return response.blob()
+}
+
 /** A JSON request with the stored key; throws on a non-2xx answer. */
 export async function apiFetch<T = unknown>(context: RequestContext, path: string, options: RawRequestOptions = {}): Promise<T> {
   const response = await request(context, path, options)

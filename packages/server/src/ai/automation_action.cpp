@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "automation/run_supervisor.hpp"
+#include "automation/job_apply_checks.hpp"
+#include "automation/run_scheduler.hpp"
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
 #include "storage/database.hpp"
@@ -30,7 +31,8 @@ Outcome must_exist(Database& database, std::string_view sql, const std::string& 
 
 }  // namespace
 
-Result<json> start_automation_action(Database& database, RunSupervisor& runs, const json& body) {
+Result<json> start_automation_action(Database& database, RunScheduler& scheduler,
+                                     const json& body) {
   JsonFields fields(body);
   static constexpr std::array<std::string_view, 5> keys{"action", "jobUrl", "resumeId",
                                                         "coverLetterId", "jobId"};
@@ -65,8 +67,16 @@ Result<json> start_automation_action(Database& database, RunSupervisor& runs, co
     input[key] = given;
     if (std::string_view(key) == "jobId") start.job_id = given;
   }
+  input["postingKey"] = posting_key(*job_url);
+  // The same safeguards as the job-apply view: do-not-apply list, daily cap, applied before.
+  if (auto allowed = database.read([&](Connection& connection) {
+        return check_job_apply(connection, input, std::chrono::system_clock::now());
+      });
+      !allowed) {
+    return fail(allowed.error());
+  }
   start.input = std::move(input);
-  auto run = runs.start(std::move(start));
+  auto run = scheduler.submit(std::move(start));
   if (!run) return fail(run.error());
   return json{{"runId", (*run)["id"]}, {"status", (*run)["status"]}, {"run", *run}};
 }

@@ -103,7 +103,8 @@ std::string RunRequest::to_line() const {
   return json{{"protocolVersion", run_protocol_version},
               {"runId", run_id},
               {"type", type},
-              {"input", input}}
+              {"input", input},
+              {"context", context}}
       .dump();
 }
 
@@ -120,8 +121,10 @@ Result<RunRequest> parse_run_request(std::string_view line) {
   if (!*type || type->value().empty()) return fail(Status::invalid("type is required"));
   auto input = fields.object("input");
   if (!input) return fail(input.error());
+  auto context = fields.object("context");
+  if (!context) return fail(context.error());
   RunRequest request{trim(object["runId"].get<std::string>()), **type,
-                     *input ? **input : json::object()};
+                     *input ? **input : json::object(), *context ? **context : json::object()};
   return request;
 }
 
@@ -155,16 +158,43 @@ Result<RunEvent> parse_run_event(std::string_view line, std::string_view run_id)
   return RunEvent{**type, **sequence, **timestamp, object};
 }
 
-json progress_event(std::string_view run_id, std::int64_t sequence, std::string_view action,
-                    std::string_view status, std::string_view message) {
-  return {{"protocolVersion", run_protocol_version},
-          {"runId", run_id},
-          {"sequence", sequence},
-          {"timestamp", now_iso8601()},
-          {"eventType", "progress"},
-          {"action", action},
-          {"status", status},
-          {"message", message}};
+Result<ServiceRequest> parse_service_request(std::string_view line) {
+  const auto object = json::parse(line, nullptr, false);
+  if (!object.is_object()) return fail(Status::invalid("the service request is not a JSON object"));
+  JsonFields fields(object);
+  auto id = fields.integer("id", 0, INT64_MAX / 2);
+  if (!id) return fail(id.error());
+  if (!*id) return fail(Status::invalid("id is required"));
+  auto service = fields.required_text("service", 64);
+  if (!service) return fail(service.error());
+  auto payload = fields.object("payload");
+  if (!payload) return fail(payload.error());
+  return ServiceRequest{**id, *service, *payload ? **payload : json::object()};
+}
+
+std::string service_answer_line(std::int64_t id, const Result<json>& answer) {
+  json line{{"id", id}, {"ok", answer.has_value()}};
+  if (answer) {
+    line["data"] = *answer;
+  } else {
+    line["error"] = answer.error().message();
+  }
+  return line.dump() + "\n";
+}
+
+json progress_event(std::string_view run_id, std::int64_t sequence,
+                    const ProgressUpdate& update) {
+  json event{{"protocolVersion", run_protocol_version},
+             {"runId", run_id},
+             {"sequence", sequence},
+             {"timestamp", now_iso8601()},
+             {"eventType", "progress"},
+             {"action", truncate_utf8(update.action, 200)},
+             {"status", update.status}};
+  if (!update.message.empty()) event["message"] = truncate_utf8(update.message, 2000);
+  if (update.step) event["step"] = *update.step;
+  if (update.total_steps) event["totalSteps"] = *update.total_steps;
+  return event;
 }
 
 json error_event(std::string_view run_id, std::int64_t sequence, std::string_view code,
@@ -174,7 +204,19 @@ json error_event(std::string_view run_id, std::int64_t sequence, std::string_vie
           {"sequence", sequence},
           {"timestamp", now_iso8601()},
           {"eventType", "error"},
-          {"error", {{"code", code}, {"message", message}, {"source", source}}}};
+          {"error",
+           {{"code", code},
+            {"message", truncate_utf8(message, 2000)},
+            {"source", truncate_utf8(source, 200)}}}};
+}
+
+json result_event(std::string_view run_id, std::int64_t sequence, const json& result) {
+  return {{"protocolVersion", run_protocol_version},
+          {"runId", run_id},
+          {"sequence", sequence},
+          {"timestamp", now_iso8601()},
+          {"eventType", "result"},
+          {"result", result}};
 }
 
 }  // namespace korvane::server

@@ -1,9 +1,13 @@
 #include "automation/run_supervisor.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include "sockets/run_event_hub.hpp"
 #include "storage/run_store.hpp"
@@ -20,15 +24,24 @@ using namespace std::chrono_literals;
 class RecordingPeer : public SocketPeer {
  public:
   void send(std::string text) override {
-    std::scoped_lock lock(mutex);
-    frames.push_back(json::parse(text));
+    {
+      std::scoped_lock lock(mutex);
+      frames.push_back(json::parse(text));
+    }
+    arrived.notify_all();
   }
   void close() override {}
   std::vector<json> received() {
     std::scoped_lock lock(mutex);
     return frames;
   }
+  // Waits (bounded) until `count` frames have come.
+  bool wait_for_frames(std::size_t count, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock lock(mutex);
+    return arrived.wait_for(lock, limit, [&] { return frames.size() >= count; });
+  }
   std::mutex mutex;
+  std::condition_variable arrived;
   std::vector<json> frames;
 };
 
@@ -52,13 +65,17 @@ class RunSupervisorTest : public ::testing::Test {
   // Starts one run with the program and waits for it to end; returns the stored run.
   json run_with(const std::filesystem::path& program, std::chrono::milliseconds timeout = 10s,
                 const std::function<void(RunSupervisor&, const std::string&)>& meanwhile = {}) {
-    RunSupervisor supervisor(*database, hub, {.program = program, .kill_grace = 200ms});
-    auto started =
-        supervisor.start({.type = "scrape", .input = {{"target", "studios"}}, .timeout = timeout});
-    EXPECT_TRUE(started.has_value());
-    const auto id = (*started)["id"].get<std::string>();
-    EXPECT_EQ((*started)["status"], "pending");
+    PlainRunHooks hooks(timeout);
+    RunSupervisor supervisor(*database, hub, hooks,
+                             {.program = program, .work_root = database.folder() / "runs",
+                              .kill_grace = 200ms});
+    // Recorded and subscribed to before it starts, so no event can pass unseen.
+    const std::string id = "run_test" + std::to_string(++runs_started);
+    EXPECT_TRUE(database->write([&](Connection& connection) {
+      return insert_run(connection, {id, "scrape", {{"target", "studios"}}});
+    }));
     hub.subscribe(id, peer);
+    EXPECT_TRUE(supervisor.launch(id, 5).has_value());
     if (meanwhile) meanwhile(supervisor, id);
     EXPECT_TRUE(supervisor.wait(id, 20s));
     return *database->read([&](Connection& connection) { return load_run(connection, id); });
@@ -76,6 +93,7 @@ class RunSupervisorTest : public ::testing::Test {
     return types;
   }
 
+  int runs_started = 0;
   TestDatabase database;
   RunEventHub hub;
   std::shared_ptr<RecordingPeer> peer = std::make_shared<RecordingPeer>();
@@ -161,8 +179,8 @@ TEST_F(RunSupervisorTest, CancelStopsARun) {
       script("slow.sh",
              "event 0 '\"eventType\":\"progress\",\"action\":\"a\",\"status\":\"running\"'\nsleep "
              "30\n"),
-      30s, [](RunSupervisor& supervisor, const std::string& id) {
-        std::this_thread::sleep_for(200ms);
+      30s, [&](RunSupervisor& supervisor, const std::string& id) {
+        ASSERT_TRUE(peer->wait_for_frames(1));  // the runner is up and talking
         EXPECT_TRUE(supervisor.cancel(id).has_value());
       });
   EXPECT_EQ(run["status"], "cancelled");
@@ -178,28 +196,162 @@ TEST_F(RunSupervisorTest, AMissingRunnerFailsTheRunNotTheServer) {
 }
 
 TEST_F(RunSupervisorTest, RefusesUnknownTypesAndTooManyRuns) {
-  RunSupervisor supervisor(
-      *database, hub,
-      {.program = script("sleep.sh", "sleep 30\n"), .kill_grace = 100ms, .max_concurrent = 1});
-  EXPECT_EQ(supervisor.start({.type = "mine_bitcoin"}).error().code(), Status::Code::invalid);
-  auto first = supervisor.start({.type = "email"});
+  PlainRunHooks hooks(30s);
+  RunSupervisor supervisor(*database, hub, hooks,
+                           {.program = script("sleep.sh", "sleep 30\n"),
+                            .work_root = database.folder() / "runs",
+                            .kill_grace = 100ms});
+  EXPECT_EQ(supervisor.start({.type = "mine_bitcoin"}, 1).error().code(), Status::Code::invalid);
+  auto first = supervisor.start({.type = "email"}, 1);
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(supervisor.start({.type = "email"}).error().code(), Status::Code::conflict);
+  EXPECT_EQ(supervisor.start({.type = "email"}, 1).error().code(), Status::Code::conflict);
   EXPECT_EQ(supervisor.cancel("run_unknown").error().code(), Status::Code::not_found);
 }
 
-TEST_F(RunSupervisorTest, RunsLeftByAStoppedServerEndAsErrors) {
+TEST_F(RunSupervisorTest, TheLastSlotGoesToExactlyOneOfManyStarts) {
+  PlainRunHooks hooks(30s);
+  RunSupervisor supervisor(*database, hub, hooks,
+                           {.program = script("sleep.sh", "sleep 30\n"),
+                            .work_root = database.folder() / "runs",
+                            .kill_grace = 100ms});
+  std::atomic<int> started{0};
+  std::vector<std::jthread> callers;
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      if (supervisor.start({.type = "email"}, 2)) ++started;
+    });
+  }
+  callers.clear();
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(supervisor.active_count(), 2u);
+}
+
+TEST_F(RunSupervisorTest, TheRunnerGetsAMinimalEnvironmentAndNoServerDescriptors) {
+  const auto report = database.folder() / "seen";
+  ::setenv("KOR_AUTH_SETUP_TOKEN", "do-not-leak-this-token-0123456789abcdef", 1);
+  // A descriptor the server holds open without close-on-exec, as a listening socket would be.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  const auto run = run_with(script("env.sh", "env > " + report.string() + ".env\n" +
+                                                 "ls /proc/self/fd > " + report.string() + ".fd\n" +
+                                                 "exit 1\n"));
+  ::close(leaked);
+  ::unsetenv("KOR_AUTH_SETUP_TOKEN");
+  std::ifstream env_file(report.string() + ".env");
+  const std::string env((std::istreambuf_iterator<char>(env_file)), {});
+  EXPECT_EQ(env.find("do-not-leak"), std::string::npos) << env;
+  EXPECT_NE(env.find("HOME=" + (database.folder() / "runs" / run["id"].get<std::string>() /
+                                "home").string()),
+            std::string::npos)
+      << env;
+  std::ifstream fd_file(report.string() + ".fd");
+  std::set<int> descriptors;
+  for (int fd; fd_file >> fd;) descriptors.insert(fd);
+  // stdin, stdout, stderr, the service channel (3, 4) and the one `ls` opened itself.
+  EXPECT_LE(descriptors.size(), 6u);
+  EXPECT_FALSE(descriptors.contains(leaked)) << leaked;
+  for (int fd : descriptors) EXPECT_LT(fd, 6) << fd;
+}
+
+TEST_F(RunSupervisorTest, ARunnerThatClosesItsOutputButHangsIsKilledWithItsGroup) {
+  const auto pid_file = database.folder() / "child";
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = run_with(
+      script("linger.sh", "sleep 60 >/dev/null &\necho $! > " + pid_file.string() + "\nexec >&-\nwait\n"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(run["error"]["code"], "SCRIPT_PROTOCOL_ERROR");
+  int pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// Answers "echo" over the service channel and rewrites results, reporting its own progress.
+class EchoHooks : public PlainRunHooks {
+ public:
+  EchoHooks() : PlainRunHooks(10s) {}
+  Result<RunPlan> prepare(const RunInfo&) override {
+    return RunPlan{.context = {{"secret", "only-for-the-runner"}}, .timeout = 10s};
+  }
+  Result<json> serve(const RunInfo&, const ServiceRequest& request) override {
+    if (request.service != "echo") return fail(Status::invalid("unknown service"));
+    return request.payload;
+  }
+  Result<json> complete(const RunInfo&, json result, const ProgressSink& progress) override {
+    progress({.action = "store", .message = "Storing what the runner found"});
+    result["stored"] = true;
+    return result;
+  }
+};
+
+TEST_F(RunSupervisorTest, ServicesAnswerTheRunnerAndTheServerCompletesItsResult) {
+  EchoHooks hooks;
+  RunSupervisor supervisor(*database, hub, hooks,
+                           {.program = script("service.sh", R"sh(
+case "$line" in *only-for-the-runner*) ;; *) exit 9 ;; esac
+printf '{"id":1,"service":"echo","payload":{"word":"hello"}}\n' >&3
+read -r answer <&4
+event 0 '"eventType":"progress","action":"asked","status":"running","message":"'"$(printf '%s' "$answer" | sed 's/"/\\"/g')"'"'
+event 1 '"eventType":"result","result":{"success":true,"steps":[{"action":"asked","status":"ok"}]}'
+)sh"),
+                            .work_root = database.folder() / "runs",
+                            .kill_grace = 200ms});
+  const std::string id = "run_service1";
+  ASSERT_TRUE(database->write([&](Connection& connection) {
+    return insert_run(connection, {id, "scrape", {{"target", "studios"}}});
+  }));
+  hub.subscribe(id, peer);
+  ASSERT_TRUE(supervisor.launch(id, 1).has_value());
+  ASSERT_TRUE(supervisor.wait(id, 20s));
+  const auto run = *database->read([&](Connection& connection) { return load_run(connection, id); });
+  EXPECT_EQ(run["status"], "success") << run.dump();
+  EXPECT_EQ(run["output"]["stored"], true);
+  EXPECT_EQ(run["input"].dump().find("only-for-the-runner"), std::string::npos);
+  const auto frames = peer->received();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_NE(frames[0]["message"].get<std::string>().find(R"("word":"hello")"), std::string::npos);
+  EXPECT_EQ(frames[1]["action"], "store");
+  EXPECT_EQ(frames[2]["eventType"], "result");
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i]["sequence"], i);
+}
+
+TEST_F(RunSupervisorTest, AWaitingRunIsCancelledWithoutStarting) {
+  PlainRunHooks hooks(10s);
+  RunSupervisor supervisor(*database, hub, hooks,
+                           {.program = "/bin/false", .work_root = database.folder() / "runs"});
+  ASSERT_TRUE(database->write([&](Connection& connection) {
+    return insert_run(connection, {"run_waiting1", "email", json::object(), std::nullopt,
+                                   "2099-01-01T00:00:00.000Z"});
+  }));
+  ASSERT_TRUE(supervisor.cancel("run_waiting1").has_value());
+  const auto run = *supervisor.wait_for_end("run_waiting1", 1s);
+  EXPECT_EQ(run["status"], "cancelled");
+  EXPECT_EQ(run["error"]["code"], "AUTOMATION_CANCELLED");
+  EXPECT_EQ(supervisor.launch("run_waiting1", 1).error().code(), Status::Code::not_found);
+}
+
+TEST_F(RunSupervisorTest, RunsLeftByAStoppedServerEndAsErrorsButScheduledOnesWait) {
   database.exec(
-      "INSERT INTO automation_runs (id, type, status, created_at, updated_at) VALUES "
-      "('run_leftover1', 'scrape', 'running', 'd', 'd'), "
-      "('run_finished1', 'scrape', 'success', 'd', 'd')");
-  RunSupervisor supervisor(*database, hub, {.program = "/bin/true"});
+      "INSERT INTO automation_runs (id, type, status, run_at, started_at, created_at, "
+      "updated_at) VALUES "
+      "('run_leftover1', 'scrape', 'running', NULL, 'd', 'd', 'd'), "
+      "('run_queued01', 'email', 'pending', NULL, NULL, 'd', 'd'), "
+      "('run_later001', 'email', 'pending', '2099-01-01T00:00:00.000Z', NULL, 'd', 'd'), "
+      "('run_finished1', 'scrape', 'success', NULL, 'd', 'd', 'd')");
+  PlainRunHooks hooks(1s);
+  RunSupervisor supervisor(*database, hub, hooks,
+                           {.program = "/bin/true", .work_root = database.folder() / "runs"});
   ASSERT_TRUE(supervisor.recover_interrupted().has_value());
-  EXPECT_EQ(database.count("SELECT count(*) FROM automation_runs WHERE status = 'error'"), 1);
-  EXPECT_EQ(database.count("SELECT count(*) FROM automation_runs WHERE status = 'success'"), 1);
-  EXPECT_EQ(database.count("SELECT count(*) FROM automation_run_events WHERE run_id = "
-                           "'run_leftover1' AND event_type = 'error'"),
-            1);
+  const auto load = [&](const char* id) {
+    return *database->read([&](Connection& connection) { return load_run(connection, id); });
+  };
+  EXPECT_EQ(load("run_leftover1")["status"], "error");
+  EXPECT_EQ(load("run_leftover1")["error"]["message"],
+            "The server stopped while this run was in progress");
+  EXPECT_EQ(load("run_queued01")["status"], "error");
+  EXPECT_EQ(load("run_queued01")["error"]["message"],
+            "The server stopped before this run could start");
+  EXPECT_EQ(load("run_later001")["status"], "pending");
+  EXPECT_EQ(load("run_finished1")["status"], "success");
 }
 
 }  // namespace

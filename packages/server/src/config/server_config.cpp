@@ -169,6 +169,19 @@ Result<ServerConfig> load_server_config(const EnvironmentLookup& environment,
     auto path = path_of_kind("KOR_SCRAPER_DIR", *scrapers, true);
     if (!path) return fail(path.error());
     config.scraper_dir = *path;
+  } else if (std::error_code missing; std::filesystem::is_directory(executable_dir / "scrapers",
+                                                                    missing)) {
+    config.scraper_dir = executable_dir / "scrapers";  // the build and the package keep them here
+  }
+  if (auto browser = read(environment, "KOR_BROWSER_PATH")) {
+    auto path = path_of_kind("KOR_BROWSER_PATH", *browser, false);
+    if (!path) return fail(path.error());
+    config.browser_path = *path;
+  }
+  if (auto ca = read(environment, "KOR_SMTP_CA_FILE")) {
+    auto path = path_of_kind("KOR_SMTP_CA_FILE", *ca, false);
+    if (!path) return fail(path.error());
+    config.smtp_ca_file = *path;
   }
 
   const auto data_dir = read(environment, "KOR_DATA_DIR");

@@ -21,7 +21,9 @@ struct ServerConfig {
   std::optional<std::string> setup_token;  // KOR_AUTH_SETUP_TOKEN
   std::filesystem::path runner_path;       // korvane-runner
   std::optional<std::filesystem::path> runner_entrypoint;
-  std::optional<std::filesystem::path> scraper_dir;
+  std::optional<std::filesystem::path> scraper_dir;     // KOR_SCRAPER_DIR
+  std::filesystem::path browser_path = "/usr/bin/chromium";  // KOR_BROWSER_PATH
+  std::optional<std::filesystem::path> smtp_ca_file;  // KOR_SMTP_CA_FILE: a private mail CA
   std::filesystem::path data_dir;
   int provider_timeout_ms = 8000;  // time-out of one AI provider check
 };

@@ -93,14 +93,19 @@ std::vector<SourceRequest> plan_sources(const JobProviderSettings& settings) {
   return sources;
 }
 
-Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) {
+Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now,
+                                   const std::function<json()>& portals) {
   std::unique_lock lock(running_, std::try_to_lock);
   if (!lock.owns_lock()) return fail(Status::conflict("A job refresh is already running"));
 
   const auto settings = job_provider_settings(stored_settings);
   const auto taxonomy = job_taxonomy_from_settings(stored_settings);
   const auto sources = plan_sources(settings);
-  if (sources.empty()) {
+  // A token that would change what its URL means is refused by fetch_source before any
+  // request is made.
+  const auto results = fetch_all(sources, fetcher_);
+  const json portal_report = portals ? portals() : json::array();
+  if (sources.empty() && portal_report.empty()) {
     return json{{"sources", json::array()},
                 {"fetched", 0},
                 {"inserted", 0},
@@ -109,12 +114,9 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
                 {"duplicates", 0},
                 {"studiosCreated", 0},
                 {"message",
-                 "No job sources are configured: add Greenhouse boards, Lever companies or "
-                 "company boards under Settings → Job intelligence."}};
+                 "No job sources are configured: add Greenhouse boards, Lever companies, company "
+                 "boards or gaming portals under Settings → Job intelligence."}};
   }
-  // A token that would change what its URL means is refused by fetch_source before any
-  // request is made.
-  const auto results = fetch_all(sources, fetcher_);
 
   json report = json::array();
   std::vector<StoredJob> jobs;
@@ -153,6 +155,24 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
       jobs.push_back(std::move(job));
     }
   }
+  std::size_t portal_fetched = 0;
+  UpsertCounts portal_counts;
+  int portal_studios = 0;
+  for (const auto& entry : portal_report) {
+    if (entry.value("status", "") != "error") ++answered;
+    if (entry.contains("error")) {
+      failures += (failures.empty() ? "" : "; ") + entry["company"].get<std::string>() + ": " +
+                  entry["error"].get<std::string>();
+    }
+    portal_fetched += entry.value("fetched", std::size_t{0});
+    portal_counts.inserted += entry.value("inserted", 0);
+    portal_counts.updated += entry.value("updated", 0);
+    portal_counts.unchanged += entry.value("unchanged", 0);
+    portal_counts.duplicates += entry.value("duplicates", 0);
+    portal_studios += entry.value("studiosCreated", 0);
+    report.push_back(entry);
+  }
+  const std::size_t source_count = sources.size() + portal_report.size();
   if (answered == 0) return fail(Status::unavailable("No job source could be read: " + failures));
 
   return database_.write([&](Connection& connection) -> Result<json> {
@@ -166,20 +186,22 @@ Result<json> JobRefresher::refresh(const json& stored_settings, SystemTime now) 
         connection, {.action = actions::jobs_refreshed, .category = action_category::job_search},
         now);
     if (!recorded) return fail(recorded.error());
-    std::size_t fetched = 0;
+    std::size_t fetched = portal_fetched;
     for (const auto& result : results) fetched += result.postings.size();
-    const int duplicates = counts->duplicates + batch_duplicates;
+    const int duplicates = counts->duplicates + batch_duplicates + portal_counts.duplicates;
+    const int inserted = counts->inserted + portal_counts.inserted;
+    const int updated = counts->updated + portal_counts.updated;
     return json{{"sources", report},
                 {"fetched", fetched},
-                {"inserted", counts->inserted},
-                {"updated", counts->updated},
-                {"unchanged", counts->unchanged},
+                {"inserted", inserted},
+                {"updated", updated},
+                {"unchanged", counts->unchanged + portal_counts.unchanged},
                 {"duplicates", duplicates},
-                {"studiosCreated", *studios},
+                {"studiosCreated", *studios + portal_studios},
                 {"message", "Fetched " + std::to_string(fetched) + " jobs from " +
-                                std::to_string(answered) + " of " + std::to_string(sources.size()) +
-                                " sources: " + std::to_string(counts->inserted) + " new, " +
-                                std::to_string(counts->updated) + " updated."}};
+                                std::to_string(answered) + " of " + std::to_string(source_count) +
+                                " sources: " + std::to_string(inserted) + " new, " +
+                                std::to_string(updated) + " updated."}};
   });
 }
 

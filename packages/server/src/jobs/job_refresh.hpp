@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -30,7 +31,11 @@ class JobRefresher {
   // that fails is reported there and does not stop the others; only when every configured
   // source fails does the refresh fail (unavailable, naming them). conflict while another
   // refresh runs.
-  Result<nlohmann::json> refresh(const nlohmann::json& stored_settings, SystemTime now);
+  // `portals`, when given, is called once the boards have been read (so the gaming portals,
+  // scraped by runs of their own, are read meanwhile) and answers their entries for the
+  // report (type "portal", with counts of what their runs already stored).
+  Result<nlohmann::json> refresh(const nlohmann::json& stored_settings, SystemTime now,
+                                 const std::function<nlohmann::json()>& portals = {});
 
  private:
   Database& database_;

@@ -162,8 +162,9 @@ void add_ai_routes(Router& router, AppContext& app) {
        .pattern = "/api/ai/automation-action",
        .doc = ai_doc("Start an action the assistant proposed", "aiAutomationAction",
                      "Starts the automated job application of a chat reply's job_apply marker. "
-                     "The resume (and job or cover letter when named) must exist; 409 when too "
-                     "many runs are active.")
+                     "The resume (and job or cover letter when named) must exist; 409 when a "
+                     "job-apply safeguard refuses (do-not-apply list, daily cap, applied "
+                     "before) or too many runs wait.")
                   .accepts(schema::closed(schema::object({{"action", schema::one_of({"job_apply"})},
                                                           {"jobUrl", schema::text(1, 2000)},
                                                           {"resumeId", schema::text(1, 200)},
@@ -178,11 +179,12 @@ void add_ai_routes(Router& router, AppContext& app) {
                                            {"run", schema::any_object("The automation run")}},
                                           {"runId", "status", "run"}))
                   .fails(404, "The resume, job or cover letter named does not exist")
-                  .fails(409, "Too many automation runs are active"),
-       .handler = [&database, &runs = app.runs](const RequestContext& context) -> Result<HttpResponse> {
+                  .fails(409, "A job-apply safeguard refused, or too many automation runs wait"),
+       .handler = [&database, &scheduler = app.scheduler](
+                      const RequestContext& context) -> Result<HttpResponse> {
          auto body = context.object_body();
          if (!body) return fail(body.error());
-         return json_answer(start_automation_action(database, runs, *body));
+         return json_answer(start_automation_action(database, scheduler, *body));
        }});
 }
 

@@ -21,6 +21,8 @@ Router build_router(AppContext& app) {
   add_cover_letters_routes(router, app);
   add_portfolio_routes(router, app);
   add_skills_routes(router, app);
+  add_automation_routes(router, app);
+  add_scraper_routes(router, app);
   add_docs_routes(router, app);
   return router;
 }

@@ -1,9 +1,8 @@
 #include <array>
 
 #include "cover_letters/cover_letter_ai.hpp"
+#include "cover_letters/cover_letter_export.hpp"
 #include "cover_letters/cover_letter_store.hpp"
-#include "documents/career_documents.hpp"
-#include "documents/download_name.hpp"
 #include "routes/export_answers.hpp"
 #include "routes/recorded_change.hpp"
 #include "routes/routes.hpp"
@@ -46,45 +45,16 @@ const json generate_example{
     {"save", true},
     {"jobInfo", {{"description", "Own champion gameplay systems in C++ …"}}}};
 
-// "2025-12-15T…" → "December 15, 2025"; the text as it is when it is not a date.
-std::string letter_date(const std::string& timestamp) {
-  static constexpr std::array<std::string_view, 12> months{
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
-  if (timestamp.size() < 10) return timestamp;
-  const int month = std::atoi(timestamp.substr(5, 2).c_str());
-  const int day = std::atoi(timestamp.substr(8, 2).c_str());
-  if (month < 1 || month > 12 || day < 1) return timestamp;
-  return std::string(months[static_cast<std::size_t>(month - 1)]) + " " + std::to_string(day) +
-         ", " + timestamp.substr(0, 4);
-}
-
-Result<json> stored_letter(Database& database, std::string_view id) {
-  auto letter =
-      database.read([&](Connection& connection) { return find_cover_letter(connection, id); });
-  if (!letter) return fail(letter.error());
-  if (!*letter) return fail(Status::not_found("Cover letter not found"));
-  return std::move(**letter);
-}
-
 Result<HttpResponse> export_answer(Database& database, const RequestContext& context) {
   auto request = export_request(context, document_formats, cover_letter_templates);
   if (!request) return fail(request.error());
-  auto letter = stored_letter(database, context.param("id"));
+  auto letter = stored_cover_letter(database, context.param("id"));
   if (!letter) return fail(letter.error());
-  auto sender = letter_sender(database, *letter);
-  if (!sender) return fail(sender.error());
   const auto template_id =
       request->template_id.value_or((*letter)["template"].get<std::string>());
-  const auto stem = documents::safe_file_stem(
-      "Cover Letter " + (*letter)["company"].get<std::string>() + " " +
-          (*letter)["position"].get<std::string>(),
-      "cover-letter");
-  return file_answer(documents::render_document(
-      documents::cover_letter_document(*letter, *sender,
-                                       letter_date((*letter)["updatedAt"].get<std::string>())),
-      documents::cover_letter_style(template_id), *documents::document_format(request->format),
-      stem));
+  return file_answer(export_cover_letter(database, *letter,
+                                         *documents::document_format(request->format),
+                                         template_id));
 }
 
 Result<json> letter_body(const RequestContext& context, bool creating) {
@@ -164,7 +134,7 @@ void add_cover_letters_routes(Router& router, AppContext& app) {
                          .answers(schema::ref("CoverLetter"))
                          .fails(404, "No cover letter has this id"),
               .handler = [&database](const RequestContext& context) {
-                return json_answer(stored_letter(database, context.param("id")));
+                return json_answer(stored_cover_letter(database, context.param("id")));
               }});
   router.add({.method = Method::put,
               .pattern = "/api/cover-letters/{id}",

@@ -10,6 +10,7 @@
 #include "jobs/job_store.hpp"
 #include "routes/routes.hpp"
 #include "routes/table_answer_cache.hpp"
+#include "scrapers/portal_refresh.hpp"
 #include "settings/settings_service.hpp"
 #include "storage/database.hpp"
 
@@ -157,13 +158,15 @@ void add_jobs_routes(Router& router, AppContext& app) {
   auto applications = std::make_shared<TableAnswerCache>(
       database, std::vector<std::string_view>{"job_applications", "jobs"},
       json_builder(applications_answer));
+  auto portals = std::make_shared<PortalRefresh>(app.scheduler, app.runs);
   router.add(
       {.method = Method::post,
        .pattern = "/api/jobs/refresh",
        .doc = jobs_doc(
            "Refresh jobs from the sources", "refreshJobs",
            "Fetches the Greenhouse boards, Lever companies and company boards configured under "
-           "automationSettings.jobProviders, classifies the jobs with the job taxonomy and "
+           "automationSettings.jobProviders, and the enabled gaming portals through scrape runs "
+           "(reported as sources of type portal), classifies the jobs with the job taxonomy and "
            "upserts them (saved and applied jobs keep their state; the same posting on two "
            "boards is kept once). Each source is reported with status ok, partial or error; a "
            "failing source does not stop the others. 503 only when every source fails, 409 "
@@ -172,12 +175,16 @@ void add_jobs_routes(Router& router, AppContext& app) {
                   .answers(refresh_schema())
                   .fails(409, "Another refresh is running")
                   .fails(503, "No job source could be read"),
-       .handler = [&settings, refresher,
-                   archiver](const RequestContext&) -> Result<HttpResponse> {
+       .handler = [&settings, refresher, archiver,
+                   portals](const RequestContext&) -> Result<HttpResponse> {
          auto stored = settings.stored_members();
          if (!stored) return fail(stored.error());
+         // The portal runs read their pages while the boards are fetched here.
+         const auto started = portals->start(*stored);
          const auto now = std::chrono::system_clock::now();
-         auto refreshed = refresher->refresh(*stored, now);
+         auto refreshed = refresher->refresh(*stored, now, [&] {
+           return portals->finish(started, std::chrono::minutes(5));
+         });
          if (!refreshed) return fail(refreshed.error());
          auto swept = archiver->sweep(now);
          if (!swept) return fail(swept.error());

@@ -4,6 +4,8 @@
 
 #include "ai/ai_service.hpp"
 #include "auth/auth_service.hpp"
+#include "automation/automation_hooks.hpp"
+#include "automation/run_scheduler.hpp"
 #include "automation/run_supervisor.hpp"
 #include "config/server_config.hpp"
 #include "core/http_client.hpp"
@@ -29,9 +31,11 @@ struct ServerServices {
   AiService ai{*database, settings, fetcher};
   SpeechService speech{settings, fetcher, nullptr};
   RunEventHub run_events;
-  RunSupervisor runs{*database, run_events, RunnerSettings{.program = "/nonexistent"}};
+  AutomationHooks hooks;
+  RunSupervisor runs{*database, run_events, hooks, RunnerSettings{.program = "/nonexistent"}};
+  RunScheduler scheduler{*database, runs, [] { return 1; }};
   WorkQueue slow_work{1};
-  AppContext app{config, *database, *auth, settings, runs, fetcher, ai, speech,
+  AppContext app{config, *database, *auth, settings, runs, scheduler, fetcher, ai, speech,
                  std::chrono::system_clock::now(), slow_work};
 };
 

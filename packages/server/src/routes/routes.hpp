@@ -24,6 +24,8 @@ void add_resumes_routes(Router& router, AppContext& app);
 void add_cover_letters_routes(Router& router, AppContext& app);
 void add_portfolio_routes(Router& router, AppContext& app);
 void add_skills_routes(Router& router, AppContext& app);
+void add_automation_routes(Router& router, AppContext& app);
+void add_scraper_routes(Router& router, AppContext& app);
 // Last: the API document describes every route registered before it.
 void add_docs_routes(Router& router, AppContext& app);
 

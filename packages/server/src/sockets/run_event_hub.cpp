@@ -86,11 +86,23 @@ class UnavailableChannel : public ChannelHandler {
 
 }  // namespace
 
+void RunEventHub::set_history(History history) {
+  std::scoped_lock lock(mutex_);
+  history_ = std::move(history);
+}
+
 void RunEventHub::subscribe(const std::string& run_id, const std::weak_ptr<SocketPeer>& peer) {
+  // Registered and caught up under one lock: a publish either finds the peer registered
+  // (after its history, which the socket queue keeps in order) or was stored before the
+  // history was read.
   std::scoped_lock lock(mutex_);
   auto& peers = subscribers_[run_id];
   std::erase_if(peers, [](const auto& candidate) { return candidate.expired(); });
   peers.push_back(peer);
+  if (!history_) return;
+  if (auto live = peer.lock()) {
+    for (auto& frame : history_(run_id)) live->send(std::move(frame));
+  }
 }
 
 void RunEventHub::unsubscribe(const std::string& run_id, const SocketPeer* peer) {

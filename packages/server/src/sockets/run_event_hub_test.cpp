@@ -86,6 +86,18 @@ TEST(RunEventHubTest, SubscriptionsAreCappedPerSocketAndRunIdsInLength) {
   EXPECT_EQ(peer->frames.back(), "event");
 }
 
+TEST(RunEventHubTest, ALateSubscriberGetsTheStoredEventsFirst) {
+  RunEventHub hub;
+  hub.set_history([](const std::string& run_id) {
+    return std::vector<std::string>{run_id + ":0", run_id + ":1"};
+  });
+  auto peer = std::make_shared<CollectingPeer>();
+  hub.subscribe("run_aaaaaaaa", peer);
+  hub.publish("run_aaaaaaaa", "run_aaaaaaaa:2");
+  EXPECT_EQ(peer->frames,
+            (std::vector<std::string>{"run_aaaaaaaa:0", "run_aaaaaaaa:1", "run_aaaaaaaa:2"}));
+}
+
 TEST(RunEventHubTest, GonePeersAreSkipped) {
   RunEventHub hub;
   auto kept = std::make_shared<CollectingPeer>();

@@ -96,11 +96,12 @@ WHERE id = ?1
 Outcome apply_error(Connection& connection, const RunEvent& event) {
   return run_statement(
       connection,
-      "UPDATE automation_runs SET status = 'error', error = ?2, completed_at = ?3, "
-      "updated_at = ?3 WHERE id = ?1",
+      "UPDATE automation_runs SET status = CASE WHEN ?4 THEN 'cancelled' ELSE 'error' END, "
+      "aborted = aborted OR ?4, error = ?2, completed_at = ?3, updated_at = ?3 WHERE id = ?1",
       [&](Statement& statement) {
-        statement.bind_all(event.body["runId"].get<std::string>(), event.body["error"].dump(),
-                           event.timestamp);
+        const auto& error = event.body["error"];
+        statement.bind_all(event.body["runId"].get<std::string>(), error.dump(), event.timestamp,
+                           error["code"] == "AUTOMATION_CANCELLED");
       });
 }
 
@@ -108,18 +109,33 @@ Outcome apply_error(Connection& connection, const RunEvent& event) {
 
 Outcome insert_run(Connection& connection, const NewRun& run) {
   auto statement = connection.prepare(
-      "INSERT INTO automation_runs (id, type, status, job_id, input, created_at, updated_at) "
-      "VALUES (?1, ?2, 'pending', ?3, ?4, ?5, ?5)");
+      "INSERT INTO automation_runs (id, type, status, job_id, input, run_at, created_at, "
+      "updated_at) VALUES (?1, ?2, 'pending', ?3, ?4, ?5, ?6, ?6)");
   if (!statement) return fail(statement.error());
-  return statement->bind_all(run.id, run.type, run.job_id, run.input.dump(), now_iso8601()).run();
+  return statement
+      ->bind_all(run.id, run.type, run.job_id, run.input.dump(), run.run_at, now_iso8601())
+      .run();
 }
 
-Outcome mark_run_started(Connection& connection, const std::string& run_id) {
-  return run_statement(
-      connection,
-      "UPDATE automation_runs SET status = CASE WHEN status = 'pending' THEN 'running' "
-      "ELSE status END, started_at = ?2, updated_at = ?2 WHERE id = ?1",
-      [&](Statement& statement) { statement.bind_all(run_id, now_iso8601()); });
+Result<ClaimedRun> claim_pending_run(Connection& connection, const std::string& run_id) {
+  auto statement = connection.prepare(
+      "UPDATE automation_runs SET status = 'running', started_at = ?2, updated_at = ?2 "
+      "WHERE id = ?1 AND status = 'pending' RETURNING type, input, job_id");
+  if (!statement) return fail(statement.error());
+  statement->bind_all(run_id, now_iso8601());
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(Status::not_found("The automation run " + run_id + " is not waiting"));
+  ClaimedRun claimed{statement->text(0), parsed(*statement, 1), statement->optional_text(2)};
+  if (!claimed.input.is_object()) claimed.input = json::object();
+  if (auto done = statement->run(); !done) return fail(done.error());
+  return claimed;
+}
+
+Result<bool> run_is_pending(Connection& connection, const std::string& run_id) {
+  auto status = run_status(connection, run_id);
+  if (!status) return fail(status.error());
+  return *status == "pending";
 }
 
 Result<std::int64_t> last_run_sequence(Connection& connection, const std::string& run_id) {
@@ -181,19 +197,15 @@ Result<std::string> run_status(Connection& connection, const std::string& run_id
   return statement->text(0);
 }
 
-Result<json> load_run(Connection& connection, const std::string& run_id) {
-  auto statement = connection.prepare(R"sql(
+namespace {
+
+constexpr std::string_view run_columns = R"sql(
 SELECT id, type, status, job_id, user_id, input, output, screenshots, error, progress,
        current_step, total_steps, started_at, completed_at, created_at, updated_at, exit_code,
        timed_out, aborted, execution_ms
-FROM automation_runs WHERE id = ?1
-)sql");
-  if (!statement) return fail(statement.error());
-  statement->bind_all(run_id);
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail(Status::not_found("No automation run " + run_id));
-  const auto& r = *statement;
+FROM automation_runs )sql";
+
+json run_record(const Statement& r) {
   return json{{"id", r.text(0)},
               {"type", r.text(1)},
               {"status", r.text(2)},
@@ -216,10 +228,87 @@ FROM automation_runs WHERE id = ?1
               {"executionMs", nullable_integer(r, 19)}};
 }
 
-Result<std::vector<std::string>> interrupted_runs(Connection& connection) {
-  return select_texts(connection,
-                      "SELECT id FROM automation_runs WHERE status IN ('pending', 'running') "
-                      "ORDER BY created_at");
+}  // namespace
+
+Result<json> load_run(Connection& connection, const std::string& run_id) {
+  auto statement = connection.prepare(std::string(run_columns) + "WHERE id = ?1");
+  if (!statement) return fail(statement.error());
+  statement->bind_all(run_id);
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(Status::not_found("No automation run " + run_id));
+  return run_record(*statement);
+}
+
+Result<json> run_events(Connection& connection, const std::string& run_id) {
+  auto statement = connection.prepare(
+      "SELECT event FROM automation_run_events WHERE run_id = ?1 ORDER BY sequence");
+  if (!statement) return fail(statement.error());
+  statement->bind_all(run_id);
+  json events = json::array();
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    events.push_back(json::parse(statement->text_view(0), nullptr, false));
+  }
+  return events;
+}
+
+Result<json> list_runs(Connection& connection, const RunFilter& filter) {
+  auto statement = connection.prepare(std::string(run_columns) +
+                                      "WHERE (?1 IS NULL OR type = ?1) AND (?2 IS NULL OR "
+                                      "status = ?2) ORDER BY created_at DESC, id LIMIT ?3");
+  if (!statement) return fail(statement.error());
+  statement->bind_all(filter.type, filter.status, static_cast<std::int64_t>(filter.limit));
+  json runs = json::array();
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    runs.push_back(run_record(*statement));
+  }
+  return runs;
+}
+
+Result<std::vector<std::string>> due_runs(Connection& connection, const std::string& now) {
+  auto statement = connection.prepare(
+      "SELECT id FROM automation_runs WHERE status = 'pending' AND (run_at IS NULL OR run_at "
+      "<= ?1) ORDER BY coalesce(run_at, created_at), created_at, id");
+  if (!statement) return fail(statement.error());
+  statement->bind_all(now);
+  std::vector<std::string> ids;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    ids.push_back(statement->text(0));
+  }
+  return ids;
+}
+
+Result<std::optional<std::string>> next_scheduled_time(Connection& connection) {
+  auto statement = connection.prepare(
+      "SELECT min(run_at) FROM automation_runs WHERE status = 'pending' AND run_at IS NOT NULL");
+  if (!statement) return fail(statement.error());
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  return statement->optional_text(0);
+}
+
+Result<std::vector<InterruptedRun>> interrupted_runs(Connection& connection) {
+  auto statement = connection.prepare(
+      "SELECT id, status = 'running' FROM automation_runs WHERE status = 'running' OR "
+      "(status = 'pending' AND run_at IS NULL) ORDER BY created_at");
+  if (!statement) return fail(statement.error());
+  std::vector<InterruptedRun> runs;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    runs.push_back({statement->text(0), statement->integer(1) != 0});
+  }
+  return runs;
 }
 
 }  // namespace korvane::server

@@ -349,6 +349,21 @@ END;
 )sql" + change_counter_sql(counted, true);
 }
 
+// Automation: runs scheduled for later (run_at; a queued run has none) and the job-apply
+// safeguards (submit or stop for review, daily cap, companies never applied to).
+std::string schema_v4() {
+  return R"sql(
+ALTER TABLE automation_runs ADD COLUMN run_at TEXT;
+CREATE INDEX automation_runs_queue ON automation_runs(status, run_at);
+CREATE TABLE automation_apply_policy (
+  id TEXT PRIMARY KEY CHECK (id = 'default'),
+  data JSONTEXT NOT NULL CHECK (json_valid(data) AND json_type(data) = 'object'),
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+)sql";
+}
+
 struct Migration {
   int version;
   std::string (*sql)();
@@ -356,9 +371,9 @@ struct Migration {
 
 // Append only: a released migration never changes, later schema work adds a new version.
 constexpr std::array migrations{Migration{1, schema_v1}, Migration{2, schema_v2},
-                                Migration{3, schema_v3}};
+                                Migration{3, schema_v3}, Migration{4, schema_v4}};
 
-constexpr std::array<std::string_view, 21> backup_table_names{
+constexpr std::array<std::string_view, 22> backup_table_names{
     "settings",
     "user_profile",
     "studios",
@@ -380,6 +395,7 @@ constexpr std::array<std::string_view, 21> backup_table_names{
     "ai_usage",
     "automation_runs",
     "automation_run_events",
+    "automation_apply_policy",
 };
 
 constexpr std::array<std::string_view, 5> excluded_table_names{

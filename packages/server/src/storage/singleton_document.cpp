@@ -26,6 +26,13 @@ DocumentSql sql_for(DocumentTable table) {
               "VALUES ('default', ?1, ?2, ?2) ON CONFLICT(id) DO UPDATE SET "
               "data = excluded.data, updated_at = excluded.updated_at "
               "RETURNING created_at, updated_at"};
+    case DocumentTable::automation_apply_policy:
+      return {"SELECT data, created_at, updated_at FROM automation_apply_policy "
+              "WHERE id = 'default'",
+              "INSERT INTO automation_apply_policy (id, data, created_at, updated_at) "
+              "VALUES ('default', ?1, ?2, ?2) ON CONFLICT(id) DO UPDATE SET "
+              "data = excluded.data, updated_at = excluded.updated_at "
+              "RETURNING created_at, updated_at"};
   }
   return {};
 }

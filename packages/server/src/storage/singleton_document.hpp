@@ -11,7 +11,7 @@ namespace korvane::server {
 class Connection;
 
 // Workspace-wide records kept as one JSON object each (row id 'default').
-enum class DocumentTable { settings, user_profile };
+enum class DocumentTable { settings, user_profile, automation_apply_policy };
 
 struct StoredDocument {
   nlohmann::json data = nlohmann::json::object();  // {} when nothing was stored yet

@@ -352,6 +352,16 @@ TEST_F(ChatTest, TheAutomationActionStartsAJobApplyRunFromCheckedFields) {
   for (const auto& c : refused) {
     EXPECT_EQ(send_as(key, "POST", "/api/ai/automation-action", c.body).status, c.status) << c.body;
   }
+
+  // The assistant's path honours the same safeguards as the job-apply view.
+  ASSERT_EQ(send_as(key, "PUT", "/api/automation/apply-policy",
+                    {{"submitApplications", false}, {"dailyCap", 10}, {"doNotApply", {"jobs.example"}}})
+                .status,
+            200);
+  EXPECT_EQ(send_as(key, "POST", "/api/ai/automation-action",
+                    {{"action", "job_apply"}, {"jobUrl", "https://jobs.example/2"}, {"resumeId", "resume-1"}})
+                .status,
+            409);
 }
 
 }  // namespace

@@ -61,6 +61,21 @@ std::string FixtureHttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::string FixtureRequest::header(std::string_view name) const {
+  std::string lowered_head;
+  for (char c : head) lowered_head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string wanted = "\r\n";
+  for (char c : name) wanted += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  wanted += ":";
+  const auto at = lowered_head.find(wanted);
+  if (at == std::string::npos) return "";
+  const auto start = at + wanted.size();
+  const auto end = head.find("\r\n", start);
+  std::string value = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+  return value;
+}
+
 std::vector<FixtureRequest> FixtureHttpServer::requests() const {
   std::scoped_lock lock(mutex_);
   return requests_;
@@ -140,6 +155,8 @@ void FixtureHttpServer::serve(int client) {
   request.method = line.substr(0, first_space);
   request.target = line.substr(first_space + 1, second_space - first_space - 1);
   request.body = data.substr(head_end + 4, length);
+  request.head = head;
+  request.received = std::chrono::steady_clock::now();
   {
     std::scoped_lock lock(mutex_);
     requests_.push_back(request);

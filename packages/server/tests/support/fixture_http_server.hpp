@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -14,8 +15,12 @@ struct FixtureRequest {
   std::string method;
   std::string target;  // path and query as sent
   std::string body;
+  std::string head;  // the request line and headers as sent
+  std::chrono::steady_clock::time_point received;
 
   std::string path() const { return target.substr(0, target.find('?')); }
+  // A header's value (name without case), empty when absent.
+  std::string header(std::string_view name) const;
 };
 
 struct FixtureAnswer {
