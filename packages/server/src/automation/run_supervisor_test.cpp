@@ -12,6 +12,7 @@
 #include "sockets/run_event_hub.hpp"
 #include "storage/run_store.hpp"
 #include "storage/test_database.hpp"
+#include "support/process_state.hpp"
 
 namespace korvane::server {
 namespace {
@@ -64,7 +65,8 @@ class RunSupervisorTest : public ::testing::Test {
 
   // Starts one run with the program and waits for it to end; returns the stored run.
   json run_with(const std::filesystem::path& program, std::chrono::milliseconds timeout = 10s,
-                const std::function<void(RunSupervisor&, const std::string&)>& meanwhile = {}) {
+                const std::function<void(RunSupervisor&, const std::string&)>& meanwhile = {},
+                const json& input = {{"target", "studios"}}) {
     PlainRunHooks hooks(timeout);
     RunSupervisor supervisor(*database, hub, hooks,
                              {.program = program, .work_root = database.folder() / "runs",
@@ -72,7 +74,7 @@ class RunSupervisorTest : public ::testing::Test {
     // Recorded and subscribed to before it starts, so no event can pass unseen.
     const std::string id = "run_test" + std::to_string(++runs_started);
     EXPECT_TRUE(database->write([&](Connection& connection) {
-      return insert_run(connection, {id, "scrape", {{"target", "studios"}}});
+      return insert_run(connection, {id, "scrape", input});
     }));
     hub.subscribe(id, peer);
     EXPECT_TRUE(supervisor.launch(id, 5).has_value());
@@ -99,12 +101,13 @@ class RunSupervisorTest : public ::testing::Test {
   std::shared_ptr<RecordingPeer> peer = std::make_shared<RecordingPeer>();
 };
 
-TEST_F(RunSupervisorTest, TheRunnerReportsUnsupportedKindsAsFailures) {
-  const auto run = run_with(KORVANE_RUNNER_BINARY);
+TEST_F(RunSupervisorTest, TheRunnerReportsWhatItCannotDoAsFailures) {
+  // A run stored by a newer server, for a target this runner does not know.
+  const auto run = run_with(KORVANE_RUNNER_BINARY, 10s, {}, {{"target", "calendar"}});
   EXPECT_EQ(run["status"], "error");
   EXPECT_EQ(run["exitCode"], 3);
   EXPECT_EQ(run["error"]["code"], "AUTOMATION_RUNTIME_ERROR");
-  EXPECT_NE(run["error"]["message"].get<std::string>().find("'scrape'"), std::string::npos);
+  EXPECT_NE(run["error"]["message"].get<std::string>().find("'calendar'"), std::string::npos);
   EXPECT_FALSE(run["startedAt"].is_null());
   EXPECT_FALSE(run["completedAt"].is_null());
   EXPECT_EQ(event_types(run["id"]),
@@ -171,7 +174,7 @@ TEST_F(RunSupervisorTest, HungRunnersTimeOutAndAreKilled) {
   int pid = 0;
   std::ifstream(pid_file) >> pid;
   ASSERT_GT(pid, 0);
-  EXPECT_NE(::kill(pid, 0), 0);  // gone, with its children (own process group)
+  EXPECT_TRUE(testing::process_ends_within(pid, 5s));  // with its children (own group)
 }
 
 TEST_F(RunSupervisorTest, CancelStopsARun) {
@@ -262,7 +265,7 @@ TEST_F(RunSupervisorTest, ARunnerThatClosesItsOutputButHangsIsKilledWithItsGroup
   int pid = 0;
   std::ifstream(pid_file) >> pid;
   ASSERT_GT(pid, 0);
-  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_TRUE(testing::process_ends_within(pid, 5s));
 }
 
 // Answers "echo" over the service channel and rewrites results, reporting its own progress.

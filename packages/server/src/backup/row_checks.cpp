@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "automation/apply_policy.hpp"
 #include "profile/profile_record.hpp"
 #include "settings/stored_settings.hpp"
 
@@ -11,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-// Both singleton documents keep their record in `data`.
+// The singleton documents keep their record in `data`.
 template <Result<json> (*check)(const json&)>
 Result<json> data_column(const json& row) {
   auto checked = check(row.value("data", json()));
@@ -28,9 +29,10 @@ Result<json> profile_document(const json& data) {
   return merge_profile(json::object(), *patch);
 }
 
-constexpr std::array<std::pair<std::string_view, RowCheck>, 2> checks{{
+constexpr std::array<std::pair<std::string_view, RowCheck>, 3> checks{{
     {"settings", data_column<validate_stored_settings>},
     {"user_profile", data_column<profile_document>},
+    {"automation_apply_policy", data_column<validate_apply_policy>},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/process_state.hpp"
 #include "support/server_fixture.hpp"
 #include "support/websocket_client.hpp"
 
@@ -99,8 +100,7 @@ TEST_F(AutomationRunsTest, ARunInterruptedByAServerCrashEndsAsAnErrorAtTheNextSt
   // The runner goes with the server that started it.
   const int pid = runner_pid();
   ASSERT_GT(pid, 0);
-  for (int waited = 0; ::kill(pid, 0) == 0 && waited < 200; ++waited) std::this_thread::sleep_for(25ms);
-  EXPECT_NE(::kill(pid, 0), 0);
+  EXPECT_TRUE(process_ends_within(pid, 5s));
 
   start_with(runner(studio_result));
   const auto run = get_as(key, "/api/automation/runs/" + id).json();

@@ -125,6 +125,15 @@ TEST_F(BackupTest, HostileImportsAreRefusedWholeAndChangeNothing) {
       {"diagnostics of an unknown provider",
        with([&](json& d) { settings(d)["providerDiagnostics"] = {{"evil", json::object()}}; }),
        "providerDiagnostics.evil"},
+      {"daily application cap beyond its limit",
+       with([&](json& d) {
+         d["tables"]["automation_apply_policy"] = json::array(
+             {{{"id", "default"},
+               {"data", {{"dailyCap", 100000}, {"doNotApply", json::array()}}},
+               {"created_at", "2026-01-01T00:00:00.000Z"},
+               {"updated_at", "2026-01-01T00:00:00.000Z"}}});
+       }),
+       "dailyCap"},
       {"profile name as a number", with([&](json& d) { profile(d)["name"] = 42; }), "name"},
       {"unknown profile field", with([&](json& d) { profile(d)["isAdmin"] = true; }), "isAdmin"},
       {"settings record not an object",
@@ -179,8 +188,13 @@ TEST_F(BackupTest, ABackupFromTheFirstSchemaIsMigratedOnImport) {
   const auto first = schema_at(1, temp.path());
   auto old = current;
   old["schemaVersion"] = 1;
+  for (const auto& [table, rows] : current["tables"].items()) {
+    if (first.contains(table)) continue;
+    // A table the first version did not have: the workspace above leaves it empty.
+    ASSERT_TRUE(rows.empty()) << table << " is newer than the first schema";
+    old["tables"].erase(table);
+  }
   for (auto& [table, rows] : old["tables"].items()) {
-    ASSERT_TRUE(first.contains(table)) << table << " is newer than the first schema";
     for (auto& row : rows) {
       for (auto it = row.begin(); it != row.end();) {
         it = first.at(table).contains(it.key()) ? std::next(it) : row.erase(it);

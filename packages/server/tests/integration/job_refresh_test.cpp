@@ -145,11 +145,26 @@ class JobRefreshTest : public ServerTest {
     key = mint_key();
   }
 
+  // The gaming portals are real sites: these tests never reach them.
+  static json portals_switched_off() {
+    json portals = json::array();
+    for (const char* id : {"hitmarker", "grackle", "workwithindies", "remotegamejobs",
+                           "gamesjobsdirect", "pocketgamer"}) {
+      portals.push_back({{"id", id},
+                         {"name", id},
+                         {"source", id},
+                         {"fallbackUrl", std::string("https://") + id + ".invalid/jobs"},
+                         {"enabled", false}});
+    }
+    return portals;
+  }
+
   json providers(int timeout_ms = 2000) const {
     const auto dead = "http://127.0.0.1:" + std::to_string(dead_port);
     return {
         {"providerTimeoutMs", timeout_ms},
         {"companyBoardResultLimit", 4},
+        {"gamingPortals", portals_switched_off()},
         {"greenhouseApiBaseUrl", boards.url("/gh")},
         {"greenhouseMaxPages", 2},
         {"greenhouseBoards",
