@@ -1,4 +1,4 @@
-import { asNumber, asText, isRecord } from '~/core/records/normalizers'
+import { asDateText, asNumber, asText, isRecord } from '~/core/records/normalizers'
 import { FULL_SCALE } from '~/core/state/constants'
 import type { AutomationRun, RunEvent } from '../run-record'
 
@@ -26,7 +26,7 @@ export interface RunDetail {
 export function runDetail(run: AutomationRun | undefined): RunDetail | undefined {
   if (!run) return undefined
   const id = asText(run.id)
-  const updatedAt = asText(run.updatedAt)
+  const updatedAt = asDateText(run.updatedAt)
   if (!id || !asText(run.status) || !updatedAt) return undefined
   const error = typeof run.error === 'string' ? run.error : isRecord(run.error) ? asText(run.error.message) : undefined
   return {

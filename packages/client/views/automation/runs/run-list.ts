@@ -1,12 +1,12 @@
-import { asNumber, asText, isRecord } from '~/core/records/normalizers'
+import { asDateText, asNumber, asText, isRecord } from '~/core/records/normalizers'
 import { FULL_SCALE } from '~/core/state/constants'
 import type { AutomationRun } from '../run-record'
 
 const RANK: Record<string, number> = { running: 0, pending: 1, error: 2, cancelled: 3, success: 4 }
 
 function time(value: unknown): number {
-  const parsed = typeof value === 'string' ? Date.parse(value) : Number.NaN
-  return Number.isNaN(parsed) ? Number.NaN : parsed
+  const text = asDateText(value)
+  return text === undefined ? Number.NaN : Date.parse(text)
 }
 
 /** Running, pending, error, cancelled, success; newer first within a rank; then by id. */
