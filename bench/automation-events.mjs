@@ -13,7 +13,7 @@ import { createServer } from 'node:http'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import WebSocket from 'ws'
-import { freePort } from '../packages/client/tests/e2e/support/free-port.mjs'
+import { listenOnLoopback } from '../packages/client/tests/e2e/support/listen.mjs'
 import { startServer } from '../packages/client/tests/e2e/support/korvane-server.mjs'
 import { callApi } from '../packages/client/tests/e2e/support/workspace-api.mjs'
 
@@ -92,12 +92,11 @@ async function throughput() {
 }
 
 async function firstEvent() {
-  const port = await freePort()
   const site = createServer((_request, response) => {
     response.writeHead(200, { 'content-type': 'text/html' })
     response.end('<html><body><h1>Bench posting</h1></body></html>')
   })
-  await new Promise((done) => site.listen(port, '127.0.0.1', done))
+  const port = await listenOnLoopback(site)
   const { server, key } = await initialisedServer()
   try {
     const resumeId = (await callApi(server.baseUrl, key, 'GET', '/api/resumes'))[0].id

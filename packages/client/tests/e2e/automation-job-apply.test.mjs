@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test'
 import { runSetupFlow } from './flows/setup-flow.mjs'
 import { seriousViolations } from './support/accessibility.mjs'
 import { launchBrowser } from './support/browser.mjs'
-import { freePort } from './support/free-port.mjs'
+import { listenOnLoopback } from './support/listen.mjs'
 import { startStack } from './support/stack.mjs'
 import { callApi, pageApiKey } from './support/workspace-api.mjs'
 
@@ -34,7 +34,6 @@ const PAGES = {
 }
 
 async function startEmployerSite() {
-  const port = await freePort()
   const requests = []
   const server = createServer((request, response) => {
     requests.push(`${request.method} ${new URL(request.url, 'http://localhost').pathname}`)
@@ -42,7 +41,7 @@ async function startEmployerSite() {
     response.writeHead(page ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' })
     response.end(page ?? 'not found')
   })
-  await new Promise((resolveListen) => server.listen(port, '127.0.0.1', resolveListen))
+  const port = await listenOnLoopback(server)
   return { baseUrl: `http://127.0.0.1:${port}`, requests, stop: () => new Promise((done) => server.close(done)) }
 }
 
