@@ -20,6 +20,8 @@ export async function callApi(baseUrl, key, method, path, body) {
   return text ? JSON.parse(text) : undefined
 }
 
+const GAMING_PORTALS = ['hitmarker', 'grackle', 'workwithindies', 'remotegamejobs', 'gamesjobsdirect', 'pocketgamer']
+
 /**
  * Points the server's Greenhouse source at a loopback board service and enables the
  * given boards; `providers` sets further job-provider fields (result limits…).
@@ -35,6 +37,9 @@ export async function configureJobBoards(baseUrl, key, boardServiceUrl, boards, 
         ...providers,
         greenhouseApiBaseUrl: boardServiceUrl,
         greenhouseBoards: boards.map((board) => ({ ...board, enabled: true })),
+        // The gaming portals are real sites (Hitmarker is on by default): a refresh here
+        // reads the fake boards only.
+        gamingPortals: GAMING_PORTALS.map((id) => ({ id, name: id, source: id, fallbackUrl: `https://${id}.invalid/jobs`, enabled: false })),
       },
     },
   })
