@@ -5,14 +5,13 @@
 
 #include "core/json_fields.hpp"
 #include "core/text.hpp"
+#include "scrapers/gaming_portals.hpp"
 
 namespace korvane::server {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 6> portal_ids{
-    "hitmarker", "grackle", "workwithindies", "remotegamejobs", "gamesjobsdirect", "pocketgamer"};
 constexpr std::size_t max_entries = 500;
 
 int clamped(const json& object, const char* key, int fallback, int min, int max) {
@@ -116,7 +115,7 @@ Result<json> portal_entry(const JsonFields& fields) {
                                                         "enabled"};
   auto out = named_entry(fields, keys, {"name", "source"});
   if (!out) return out;
-  auto id = fields.one_of("id", portal_ids);
+  auto id = fields.one_of("id", gaming_portal_ids);
   if (!id) return fail(id.error());
   if (!*id) return fail(Status::invalid(fields.path("id") + " is required"));
   (*out)["id"] = **id;

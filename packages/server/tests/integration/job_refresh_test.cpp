@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "scrapers/gaming_portals.hpp"
 #include "support/fixture_http_server.hpp"
 #include "support/server_fixture.hpp"
 
@@ -148,12 +149,11 @@ class JobRefreshTest : public ServerTest {
   // The gaming portals are real sites: these tests never reach them.
   static json portals_switched_off() {
     json portals = json::array();
-    for (const char* id : {"hitmarker", "grackle", "workwithindies", "remotegamejobs",
-                           "gamesjobsdirect", "pocketgamer"}) {
+    for (const auto id : gaming_portal_ids) {
       portals.push_back({{"id", id},
                          {"name", id},
                          {"source", id},
-                         {"fallbackUrl", std::string("https://") + id + ".invalid/jobs"},
+                         {"fallbackUrl", "https://" + std::string(id) + ".invalid/jobs"},
                          {"enabled", false}});
     }
     return portals;
