@@ -2,6 +2,7 @@ import { fileURLToPath, URL } from 'node:url'
 import VueI18nPlugin from '@intlify/unplugin-vue-i18n/vite'
 import tailwindcss from '@tailwindcss/vite'
 import vue from '@vitejs/plugin-vue'
+import { visualizer } from 'rollup-plugin-visualizer'
 import { defineConfig } from 'vitest/config'
 import { devRuntimeConfigPlugin } from './build/dev-runtime-config-plugin'
 import { entryPagePlugin } from './build/entry-page-plugin'
@@ -25,6 +26,8 @@ export default defineConfig({
     }),
     entryPagePlugin(),
     devRuntimeConfigPlugin(),
+    // KOR_BUNDLE_REPORT=1 writes what each chunk is made of (bytes per module, Brotli too) to dist-report/.
+    process.env.KOR_BUNDLE_REPORT === '1' && visualizer({ filename: 'dist-report/bundle.json', template: 'raw-data', brotliSize: true }),
   ],
   build: { outDir: 'dist', assetsDir: 'assets', emptyOutDir: true, target: 'es2022' },
   server: {

@@ -2,11 +2,9 @@ import { copyFile, readFile, writeFile } from 'node:fs/promises'
 import { resolve } from 'node:path'
 import type { Plugin } from 'vite'
 
-const LOCALE_ENTRY = /locales\/([a-z]{2}-[A-Z]{2})\/index\.ts$/
-
 /**
- * Shapes the entry page for the hosts that serve it: the entry script and the
- * message catalogs are preloaded, `200.html` is an exact copy for static
+ * Shapes the entry page for the hosts that serve it: the entry script is preloaded
+ * (message groups load with their route, in the active locale only), `200.html` is an exact copy for static
  * hosts that answer every path with it, and `404.html` differs only in a build stamp.
  */
 export function entryPagePlugin(): Plugin {
@@ -19,11 +17,7 @@ export function entryPagePlugin(): Plugin {
         const bundle = context.bundle ?? {}
         const chunks = Object.values(bundle).filter((chunk) => chunk.type === 'chunk')
         const entry = chunks.filter((chunk) => chunk.isEntry).map((chunk) => chunk.fileName)
-        const catalogs = chunks
-          .filter((chunk) => LOCALE_ENTRY.test(chunk.facadeModuleId ?? ''))
-          .map((chunk) => chunk.fileName)
-          .sort()
-        return [...entry, ...catalogs].map((fileName) => ({
+        return entry.map((fileName) => ({
           tag: 'link',
           attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
           injectTo: 'head' as const,

@@ -14,14 +14,15 @@ async function start(): Promise<void> {
   const config = runtimeConfig()
   const app = createApp(App)
   app.use(createHead())
+  installLocalization(app, await createLocalization(config.i18n))
   const router = installRouter(app)
   installApiClient(app, config)
-  installLocalization(app, await createLocalization(config.i18n))
   installToasts(app)
-  installQueryCache(app, config)
   installBrandStyleWriter()
   await router.isReady()
   app.mount('#app')
+  // No view uses the query cache on the first screen, so it loads after it.
+  await installQueryCache(app, config)
 }
 
 void start()

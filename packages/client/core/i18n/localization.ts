@@ -2,10 +2,11 @@ import { watch, type App, type Ref } from 'vue'
 import { createI18n, type I18n } from 'vue-i18n'
 import type { RuntimeI18nConfig } from '~/core/config/runtime-config'
 import { persistedValues } from '~/core/storage/persisted-values'
-import { applyContentOverrides } from './catalog-tree'
-import { englishCatalog, loadCatalog } from './catalogs'
+import { applyContentOverrides, type MessageTree } from './catalog-tree'
+import { appCatalog, type CatalogSource } from './catalogs'
 import { BASE_LOCALE, CATALOG_LOCALES, matchLocale, resolveSupportedLocales, type CatalogLocale } from './locales'
 import { pluralIndex } from './plural'
+import { APP_GROUPS, ROUTE_GROUPS } from './route-message-groups'
 
 export type Localization = I18n<Record<string, never>, Record<string, never>, Record<string, never>, string, false>
 
@@ -43,22 +44,67 @@ function persistLocale(locale: string): void {
   document.documentElement.lang = locale
 }
 
-export async function createLocalization(config: RuntimeI18nConfig): Promise<Localization> {
+/** Groups asked for so far: a locale switch loads them all in the new locale. */
+const wantedGroups = new Set<string>()
+let choice: LocaleChoice
+let catalog: CatalogSource = appCatalog
+let brandOverrides: Record<string, string> = {}
+
+async function localeCatalog(locale: CatalogLocale): Promise<MessageTree> {
+  const groups = [...wantedGroups]
+  const trees = await Promise.all(groups.map((group) => catalog.loadGroup(locale, group)))
+  return Object.fromEntries(groups.map((group, index) => [group, trees[index]]))
+}
+
+function activeLocale(i18n: Localization): CatalogLocale {
+  return localeRef(i18n).value as CatalogLocale
+}
+
+/** Sets a locale's messages from its loaded groups, with the brand's overrides in the active locale. */
+async function rebuildMessages(i18n: Localization, locale: CatalogLocale, active = activeLocale(i18n)): Promise<void> {
+  const messages = await localeCatalog(locale)
+  const shown = locale === active ? applyContentOverrides(messages, brandOverrides) : messages
+  i18n.global.setLocaleMessage(locale, shown as never)
+}
+
+/**
+ * Loads message groups in the active and the fallback locale (each laid over English, so a
+ * missing translation falls back key by key). Resolves once they can be shown.
+ */
+export async function loadMessageGroups(groups: readonly string[]): Promise<void> {
+  const i18n = useLocalization()
+  const fresh = groups.filter((group) => catalog.groups.includes(group) && !wantedGroups.has(group))
+  if (fresh.length === 0) return
+  for (const group of fresh) wantedGroups.add(group)
+  const locales = new Set([activeLocale(i18n), choice.fallback])
+  await Promise.all([...locales].map((locale) => rebuildMessages(i18n, locale)))
+}
+
+/** Loads what a route's view names before it renders; a route not listed gets every group. */
+export function loadRouteMessages(routeName: unknown): Promise<void> {
+  const listed = typeof routeName === 'string' ? ROUTE_GROUPS[routeName] : undefined
+  return loadMessageGroups(listed ?? catalog.groups)
+}
+
+export async function createLocalization(config: RuntimeI18nConfig, source: CatalogSource = appCatalog): Promise<Localization> {
+  catalog = source
   cookieKey = config.localeCookieKey
-  const choice = chooseStartLocale(config, persistedValues().read(cookieKey), navigator.language)
-  const messages: Record<string, unknown> = { [BASE_LOCALE]: englishCatalog }
-  messages[choice.fallback] = await loadCatalog(choice.fallback)
-  messages[choice.locale] = await loadCatalog(choice.locale)
+  choice = chooseStartLocale(config, persistedValues().read(cookieKey), navigator.language)
   const i18n = createI18n({
     legacy: false,
     locale: choice.locale,
     fallbackLocale: choice.fallback,
-    messages: messages as never,
+    messages: {},
     missingWarn: false,
     fallbackWarn: false,
     pluralRules,
+    // A key of a group no route listed: the group loads and the text replaces the key.
+    missing: (_locale: string, key: string) => void loadMessageGroups([key.slice(0, key.indexOf('.'))]),
   }) as unknown as Localization
   instance = i18n
+  wantedGroups.clear()
+  brandOverrides = {}
+  await loadMessageGroups(APP_GROUPS)
   persistLocale(choice.locale)
   watch(localeRef(i18n), persistLocale)
   return i18n
@@ -68,18 +114,17 @@ export function installLocalization(app: App, i18n: Localization): void {
   app.use(i18n)
 }
 
-/** Switches the locale once its catalog has loaded. */
+/** Switches the locale once the groups shown so far have loaded in it. */
 export async function switchLocale(locale: CatalogLocale): Promise<void> {
   const i18n = useLocalization()
-  if (!i18n.global.availableLocales.includes(locale)) i18n.global.setLocaleMessage(locale, (await loadCatalog(locale)) as never)
+  // The messages are in place before the switch, so no key shows while they load.
+  await Promise.all([rebuildMessages(i18n, locale, locale), rebuildMessages(i18n, choice.fallback, locale)])
   localeRef(i18n).value = locale
 }
 
-
 /** Rebuilds the active locale's messages from its catalog and the brand's overrides. */
 export async function applyBrandOverrides(overrides: Record<string, string>): Promise<void> {
+  brandOverrides = { ...overrides }
   const i18n = useLocalization()
-  const locale = localeRef(i18n).value as CatalogLocale
-  const catalog = await loadCatalog(locale)
-  i18n.global.setLocaleMessage(locale, applyContentOverrides(catalog, overrides) as never)
+  await rebuildMessages(i18n, activeLocale(i18n))
 }

@@ -1,11 +1,14 @@
 import type { App } from 'vue'
-import { createRouter, createWebHistory, type Router } from 'vue-router'
+import { createRouter, createWebHistory, type Router, type RouteRecordRaw } from 'vue-router'
 import { authGuard } from '~/core/auth/auth-guard'
-import { notFoundRoute, routes } from './routes'
+import { loadRouteMessages } from '~/core/i18n/localization'
+import { notFoundRoute, routes as viewRoutes } from './routes'
 
-export function createAppRouter(): Router {
+export function createAppRouter(routes: RouteRecordRaw[] = viewRoutes): Router {
   const router = createRouter({ history: createWebHistory('/'), routes: [...routes, notFoundRoute] })
   router.beforeEach((to) => (to.meta.requiresAuth ? authGuard(to) : true))
+  // The view renders with its messages: no key shows while they load.
+  router.beforeResolve((to) => loadRouteMessages(to.name))
   return router
 }
 

@@ -1,4 +1,3 @@
-import { QueryClient, VueQueryPlugin } from '@tanstack/vue-query'
 import type { App } from 'vue'
 import { runtimeConfig, type RuntimeConfig } from '~/core/config/runtime-config'
 
@@ -36,7 +35,8 @@ export function freshnessMs(): number {
   return queryDefaults(runtimeConfig()).staleTime
 }
 
-export function installQueryCache(app: App, config: RuntimeConfig): void {
+export async function installQueryCache(app: App, config: RuntimeConfig): Promise<void> {
+  const { QueryClient, VueQueryPlugin } = await import('@tanstack/vue-query')
   const queryClient = new QueryClient({ defaultOptions: { queries: queryDefaults(config) } })
   app.use(VueQueryPlugin, { queryClient })
 }

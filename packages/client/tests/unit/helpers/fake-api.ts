@@ -1,7 +1,8 @@
 import { afterEach, inject } from 'vitest'
 import { createApiClient } from '~/core/api/api-client'
 import { setApiClient } from '~/core/api/client-instance'
-import { createLocalization } from '~/core/i18n/localization'
+import { appCatalog } from '~/core/i18n/catalogs'
+import { createLocalization, loadMessageGroups } from '~/core/i18n/localization'
 import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage/persisted-values'
 import { mismatch } from './api-document'
 
@@ -75,8 +76,9 @@ export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi
   return fake
 }
 
-/** The English catalog behind `translate` in stores. */
+/** The whole English catalog behind `translate` in stores (in the app, each route loads its groups). */
 export async function useEnglish(): Promise<void> {
   usePersistedValuesForTesting(createMemoryValues())
   await createLocalization({ defaultLocale: 'en-US', fallbackLocale: 'en-US', localeCookieKey: 'kor-locale', supportedLocales: ['en-US'] })
+  await loadMessageGroups(appCatalog.groups)
 }

@@ -2,7 +2,7 @@ import { mount, type ComponentMountingOptions } from '@vue/test-utils'
 import type { Component } from 'vue'
 import { createI18n } from 'vue-i18n'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { englishCatalog } from '~/core/i18n/catalogs'
+import englishCatalog from '~/locales/en-US'
 
 export function testI18n() {
   return createI18n({ legacy: false, locale: 'en-US', messages: { 'en-US': englishCatalog as never }, missingWarn: false, fallbackWarn: false })

@@ -1,0 +1,121 @@
+import { mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { defineComponent, h, nextTick } from 'vue'
+import { useI18n } from 'vue-i18n'
+import { RouterView } from 'vue-router'
+import type { MessageTree } from '~/core/i18n/catalog-tree'
+import { createCatalogSource, type GroupFiles } from '~/core/i18n/catalogs'
+import { applyBrandOverrides, createLocalization, switchLocale } from '~/core/i18n/localization'
+import { APP_GROUPS, ROUTE_GROUPS } from '~/core/i18n/route-message-groups'
+import { createAppRouter } from '~/core/router/install'
+import { routes } from '~/core/router/routes'
+import { CATALOG_GROUPS, groupsReachedFrom } from './source-message-groups'
+
+// A small catalog: `nav` stands for the groups every screen needs, `jobsPage` for a view's.
+const FILES: Record<string, MessageTree> = {
+  'en-US/nav': { home: 'Home' },
+  'en-US/jobsPage': { title: 'Jobs', empty: 'No jobs yet' },
+  'en-US/studioDetail': { title: 'Studio' },
+  'es-ES/nav': { home: 'Inicio' },
+  'es-ES/jobsPage': { title: 'Empleos' },
+  'fr-FR/nav': { home: 'Accueil' },
+  'fr-FR/jobsPage': { title: 'Emplois', empty: 'Aucune offre' },
+}
+
+/** Group files that record each fetch and can be held back until released. */
+function recordingFiles() {
+  const fetched: string[] = []
+  const gates = new Map<string, { opened: Promise<void>; open: () => void }>()
+  const files: GroupFiles = {}
+  for (const [name, tree] of Object.entries(FILES)) {
+    files[`../../locales/${name}.json`] = async () => {
+      fetched.push(name)
+      await gates.get(name)?.opened
+      return tree
+    }
+  }
+  function hold(name: string): void {
+    let open = () => {}
+    const opened = new Promise<void>((resolve) => (open = resolve))
+    gates.set(name, { opened, open })
+  }
+  return { files, fetched, hold, release: (name: string) => gates.get(name)?.open() }
+}
+
+const I18N = { defaultLocale: 'en-US', fallbackLocale: 'en-US', localeCookieKey: 'kor-locale', supportedLocales: ['en-US', 'es-ES', 'fr-FR'] }
+
+const JobsView = defineComponent(() => {
+  const { t } = useI18n()
+  return () => h('h1', [t('jobsPage.title'), ' · ', t('jobsPage.empty'), ' · ', t('nav.home')])
+})
+
+async function startApp(locale: string, files: GroupFiles) {
+  document.cookie = `kor-locale=${locale}; path=/`
+  const i18n = await createLocalization(I18N, createCatalogSource(files))
+  const router = createAppRouter([
+    // Its real group list names no group of the small catalog.
+    { name: 'setup', path: '/', component: { render: () => h('p', 'setup') } },
+    { name: 'jobs', path: '/jobs', component: JobsView },
+  ])
+  const wrapper = mount({ render: () => h(RouterView) }, { global: { plugins: [i18n, router] } })
+  await router.push('/')
+  return { i18n, router, wrapper }
+}
+
+describe('message groups load with the route', () => {
+  beforeEach(() => history.replaceState(null, '', '/'))
+  afterEach(() => (document.cookie = 'kor-locale=; path=/; max-age=0'))
+
+  test('a view renders only once its groups have arrived, and no other locale is fetched', async () => {
+    const source = recordingFiles()
+    source.hold('es-ES/jobsPage')
+    const { router, wrapper } = await startApp('es-ES', source.files)
+    const navigation = router.push('/jobs')
+    await vi.waitFor(() => expect(source.fetched).toContain('es-ES/jobsPage'))
+    expect(router.currentRoute.value.name).toBe('setup')
+    expect(wrapper.text()).not.toContain('jobsPage')
+    source.release('es-ES/jobsPage')
+    await navigation
+    await nextTick()
+    // The Spanish title, the English text where Spanish has none, never a key.
+    expect(wrapper.text()).toBe('Empleos · No jobs yet · Inicio')
+    expect(source.fetched.filter((name) => !/^(en-US|es-ES)\//.test(name))).toEqual([])
+    expect(source.fetched).not.toContain('es-ES/studioDetail')
+  })
+
+  test('the brand overrides stay over groups loaded later and over a locale switch', async () => {
+    const source = recordingFiles()
+    const { router, wrapper } = await startApp('es-ES', source.files)
+    await applyBrandOverrides({ 'nav.home': 'Portada', 'jobsPage.empty': 'Nada todavía' })
+    await router.push('/jobs')
+    await nextTick()
+    expect(wrapper.text()).toBe('Empleos · Nada todavía · Portada')
+    expect(source.fetched).not.toContain('fr-FR/nav')
+
+    await switchLocale('fr-FR')
+    await nextTick()
+    expect(wrapper.text()).toBe('Emplois · Nada todavía · Portada')
+    expect(source.fetched).toEqual(expect.arrayContaining(['fr-FR/nav', 'fr-FR/jobsPage']))
+  })
+})
+
+describe('the group lists cover what each screen names', () => {
+  const known = new Set(CATALOG_GROUPS)
+  const listed = [...APP_GROUPS, ...Object.values(ROUTE_GROUPS).flat()]
+
+  test('every listed group is a catalog group', () => {
+    expect(listed.filter((group) => !known.has(group))).toEqual([])
+  })
+
+  test('the application frame names only groups it loads at start', () => {
+    expect([...groupsReachedFrom('core/App.vue')].filter((group) => !APP_GROUPS.includes(group))).toEqual([])
+  })
+
+  const viewRoutes = routes.filter((route) => route.component).map((route) => [String(route.name), route] as const)
+  test.each(viewRoutes)('route %s lists every group its view names', (name, route) => {
+    const file = /import\w*\(["']\/?([^"']+)["']\)/.exec(String(route.component))?.[1]
+    expect(file, `route ${name} loads no view file`).toBeDefined()
+    const needed = [...groupsReachedFrom(file!)].filter((group) => !APP_GROUPS.includes(group))
+    expect(needed.filter((group) => !(ROUTE_GROUPS[name] ?? []).includes(group))).toEqual([])
+  })
+})
