@@ -2,7 +2,8 @@
 // First-screen figures of the web client: the JavaScript and CSS a first run
 // downloads to show /setup (Brotli bytes, as the desktop host embeds them) and
 // the time from navigation until the setup form takes input, in headless
-// Chromium against the real server.
+// Chromium against the real server. Goals: JavaScript ≤ 60 kB and CSS ≤ 15 kB
+// (Brotli); no catalog of another locale is fetched.
 //
 // Usage: node bench/client-first-screen.mjs [runs]   (after `make build`)
 import { readFile, mkdir, writeFile } from 'node:fs/promises'
@@ -13,6 +14,8 @@ import { CLIENT_DIST } from '../packages/client/tests/e2e/support/static-client.
 import { startStack } from '../packages/client/tests/e2e/support/stack.mjs'
 
 const runs = Number(process.argv[2] ?? 15)
+const JS_GOAL = 60_000
+const CSS_GOAL = 15_000
 
 function brotliSize(buffer) {
   return brotliCompressSync(buffer, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length
@@ -64,7 +67,11 @@ try {
     },
   }
   console.table(files)
-  console.log(`first screen: JS ${result.firstScreen.jsBrotli} B + CSS ${result.firstScreen.cssBrotli} B (Brotli)`)
+  const goal = (figure, limit) => `${figure} B (goal ≤ ${limit} B: ${figure <= limit ? 'met' : 'not met'})`
+  const otherLocales = [...loaded].filter((path) => /(es-ES|fr-FR|ja-JP)/.test(path))
+  result.firstScreen.otherLocaleFiles = otherLocales
+  console.log(`first screen, Brotli: JS ${goal(result.firstScreen.jsBrotli, JS_GOAL)}, CSS ${goal(result.firstScreen.cssBrotli, CSS_GOAL)}`)
+  console.log(`other locales' catalogs fetched: ${otherLocales.length ? otherLocales.join(', ') : 'none'}`)
   console.log(`navigation → setup form ready: median ${result.setupInteractiveMs.median} ms (min ${result.setupInteractiveMs.min}, max ${result.setupInteractiveMs.max}) over ${runs} runs`)
   const out = resolve(import.meta.dirname, 'results')
   await mkdir(out, { recursive: true })

@@ -3,6 +3,7 @@
 // change) until the board has re-rendered its first page, on a catalogue of
 // 10 000 jobs, in headless Chromium on the built client against the real server.
 // The catalogue is fetched by the server itself from a loopback job board.
+// Goal: ≤ 2 ms from a keystroke to the updated board.
 //
 // Usage: node bench/client-jobs-filter.mjs [jobs] [rounds]   (after `make build`)
 import { mkdir, writeFile } from 'node:fs/promises'
@@ -16,6 +17,7 @@ import { startStack } from '../packages/client/tests/e2e/support/stack.mjs'
 const jobCount = Number(process.argv[2] ?? 10000)
 const rounds = Number(process.argv[3] ?? 5)
 const QUERY = 'unity gameplay programmer'
+const KEYSTROKE_GOAL_MS = 2
 
 function percentile(values, share) {
   const sorted = [...values].sort((a, b) => a - b)
@@ -106,6 +108,8 @@ try {
   console.log(`board with ${result.firstPage}`)
   const line = (label, figures) => console.log(`${label}: median ${figures.median} ms, p95 ${figures.p95} ms, max ${figures.max} ms (${figures.samples} samples)`)
   line('keystroke → board updated', result.keystrokeMs)
+  const met = result.keystrokeMs.median <= KEYSTROKE_GOAL_MS && result.keystrokeMs.p95 <= KEYSTROKE_GOAL_MS
+  console.log(`goal: keystroke → board updated ≤ ${KEYSTROKE_GOAL_MS} ms (median and p95): ${met ? 'met' : 'not met'}`)
   line('keystroke → next frame drawn', result.keystrokeToFrameMs)
   line('location filter → board updated', result.locationFilterMs)
   line('location filter → next frame drawn', result.locationFilterToFrameMs)

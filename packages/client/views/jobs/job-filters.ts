@@ -29,10 +29,36 @@ export function hasSearchCriteria(searchText: string, filters: JobFilters): bool
   return searchText.trim() !== '' || activeFilterCount(filters) > 0
 }
 
+interface SearchableText {
+  search: string
+  location: string
+}
+
+const searchable = new WeakMap<JobRecord, SearchableText>()
+
+function lowerCased(job: JobRecord): SearchableText {
+  // A separator that no typed query contains keeps matches inside one field.
+  const search = [job.title, job.company, job.description ?? ''].join('\u0000').toLowerCase()
+  return { search, location: job.location.toLowerCase() }
+}
+
+/** Lower-cases the searched texts of a freshly loaded catalogue once, so no keystroke pays for it. */
+export function indexJobsForSearch(jobs: readonly JobRecord[]): void {
+  for (const job of jobs) searchable.set(job, lowerCased(job))
+}
+
+function searchableText(job: JobRecord): SearchableText {
+  let text = searchable.get(job)
+  if (!text) {
+    text = lowerCased(job)
+    searchable.set(job, text)
+  }
+  return text
+}
+
 /**
  * The jobs that match, in catalogue order. Every test is a case-insensitive
- * substring or equality test; the lower-cased texts are computed once per job
- * and kept, so typing re-filters a large catalogue without re-lowering it.
+ * substring or equality test on texts lower-cased once per job.
  */
 export function filterJobs(jobs: readonly JobRecord[], searchText: string, filters: JobFilters): JobRecord[] {
   const query = searchText.toLowerCase()
@@ -51,20 +77,19 @@ export function filterJobs(jobs: readonly JobRecord[], searchText: string, filte
   })
 }
 
-interface SearchableText {
-  search: string
-  location: string
-}
-
-const searchable = new WeakMap<JobRecord, SearchableText>()
-
-function searchableText(job: JobRecord): SearchableText {
-  let text = searchable.get(job)
-  if (!text) {
-    // A separator that no typed query contains keeps matches inside one field.
-    const search = [job.title, job.company, job.description ?? ''].join('\u0000').toLowerCase()
-    text = { search, location: job.location.toLowerCase() }
-    searchable.set(job, text)
+/**
+ * `filterJobs` for typing: while the catalogue and the filters stay and the query only grows
+ * (each match of the longer query matches the shorter one), it narrows the last result
+ * instead of scanning the whole catalogue again.
+ */
+export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: string, filters: JobFilters) => JobRecord[] {
+  let last: { jobs: readonly JobRecord[]; query: string; filters: string; result: JobRecord[] } | undefined
+  return (jobs, searchText, filters) => {
+    const query = searchText.toLowerCase()
+    const filterKey = JSON.stringify(filters)
+    const narrows = last !== undefined && last.jobs === jobs && last.filters === filterKey && query.includes(last.query)
+    const result = filterJobs(narrows ? last!.result : jobs, searchText, filters)
+    last = { jobs, query, filters: filterKey, result }
+    return result
   }
-  return text
 }

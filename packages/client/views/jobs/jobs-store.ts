@@ -11,6 +11,7 @@ import { freshnessMs } from '~/core/state/query-cache'
 import { STATE_KEYS } from '~/core/state/state-keys'
 import { useSharedState } from '~/core/state/shared-state'
 import { withLoading } from '~/core/state/with-loading'
+import { indexJobsForSearch } from './job-filters'
 import { normalizeJob, normalizeJobs, type JobRecord } from './job-record'
 
 const ERRORS = 'apiErrors.jobs'
@@ -64,7 +65,9 @@ export function searchJobs(query?: QueryRecord): Promise<JobRecord[]> {
     if (query) filtersState().value = { ...query }
     const answer = checked(await useApiClient().jobs.get({ query: filtersState().value }), 'searchFailed')
     fetchedAtState().value = Date.now()
-    return keepList(STATE_KEYS.JOBS_LIST, normalizeJobs(listMember(answer, 'jobs')))
+    const jobs = normalizeJobs(listMember(answer, 'jobs'))
+    indexJobsForSearch(jobs)
+    return keepList(STATE_KEYS.JOBS_LIST, jobs)
   })
 }
 

@@ -6,7 +6,7 @@ import { paginateList } from '~/core/components/pagination'
 import { toast } from '~/core/state/toasts'
 import { awardPipelineXp } from '~/views/gamification/gamification-store'
 import { firstResumeId, matchJobsToResume } from './ai-job-match'
-import { emptyJobFilters, filterJobs, hasSearchCriteria, JOBS_PAGE_SIZE } from './job-filters'
+import { emptyJobFilters, hasSearchCriteria, JOBS_PAGE_SIZE, narrowingJobFilter } from './job-filters'
 import { fetchRecommendations, refreshJobs, useJobsStore } from './jobs-store'
 import { readRefreshReport } from './refresh-report'
 import { useBoardAddress } from './use-board-address'
@@ -23,6 +23,7 @@ export function useJobsBoard() {
   const refreshing = ref(false)
   const matching = ref(false)
 
+  const filterJobs = narrowingJobFilter()
   const filteredJobs = computed(() => filterJobs(store.jobs.value, searchText.value, filters))
   const filterKey = () => Object.values(filters).join('\u0000')
   const pagination = paginateList(filteredJobs, JOBS_PAGE_SIZE, [searchText, filterKey])

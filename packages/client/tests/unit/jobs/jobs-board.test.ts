@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import JobsView from '~/views/jobs/JobsView.vue'
-import { emptyJobFilters, filterJobs } from '~/views/jobs/job-filters'
+import { emptyJobFilters, filterJobs, narrowingJobFilter } from '~/views/jobs/job-filters'
 import { normalizeJobs } from '~/views/jobs/job-record'
 import { mountView, settle, toastMessages, useViewTests } from '../helpers/mount-view'
 
@@ -43,6 +43,28 @@ describe('job filtering', () => {
 
   it('does not match across the end of one field and the start of the next', () => {
     expect(ids('games build')).toEqual([])
+  })
+
+  it('while typing, answers as a fresh filter would: narrowing, widening, new filters, new catalogue', () => {
+    const narrowing = narrowingJobFilter()
+    const reloaded = normalizeJobs(catalogue(25))
+    const steps: [typeof jobs, string, object][] = [
+      [jobs, 'u', {}],
+      [jobs, 'un', {}],
+      [jobs, 'unity', {}],
+      [jobs, 'unit', {}],
+      [jobs, 'a', {}],
+      [jobs, 'ar', { location: 'berlin' }],
+      [jobs, 'art', {}],
+      [jobs, 'artist 1', { remote: true }],
+      [reloaded, 'artist 1', { remote: true }],
+      [reloaded, 'artist 12', { remote: true }],
+      [reloaded, 'rogue', {}],
+    ]
+    for (const [list, search, fields] of steps) {
+      const filters = { ...emptyJobFilters(), ...fields }
+      expect(narrowing(list, search, filters), `"${search}" ${JSON.stringify(fields)}`).toEqual(filterJobs(list, search, filters))
+    }
   })
 })
 
