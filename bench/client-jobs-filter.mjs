@@ -61,7 +61,7 @@ try {
 
   await page.goto(`${stack.appUrl}/jobs`)
   await page.locator('[data-job-card]').first().waitFor({ timeout: 60000 })
-  const loaded = await page.locator('text=/Showing 1-12 of \\d+ jobs/').textContent()
+  const loaded = await page.locator('text=/Showing 1-12 of [\\d,]+ jobs/').textContent()
 
   // Each sample sets the value and fires the input event, then takes two readings:
   // once Vue has patched the DOM (filtering, paging and rendering the first page:
