@@ -1,4 +1,4 @@
-import type { RouteRecordRaw } from 'vue-router'
+import type { RouteRecordRaw, RouteComponent } from 'vue-router'
 import { VIEW_PATHS } from '~/core/config/view-paths'
 
 export type LayoutName = 'default' | 'auth-shell'
@@ -8,16 +8,16 @@ declare module 'vue-router' {
     /** Runs the authentication gate before the view shows. */
     requiresAuth?: boolean
     layout?: LayoutName
-    /** Catalog key of the page title (and of a placeholder's heading). */
+    /** Catalog key of the page title. */
     titleKey?: string
   }
 }
 
-// Views that later work replaces: until then the route shows an honest placeholder.
-const placeholder = () => import('~/core/shell/ViewPlaceholder.vue')
+/** A view loaded on first visit. */
+type RouteComponentLoader = () => Promise<RouteComponent | { default: RouteComponent }>
 
-function guarded(name: string, path: string, titleKey: string, component: RouteRecordRaw['component'] = placeholder): RouteRecordRaw {
-  return { name, path, component: component!, meta: { requiresAuth: true, titleKey } }
+function guarded(name: string, path: string, titleKey: string, component: RouteComponentLoader): RouteRecordRaw {
+  return { name, path, component, meta: { requiresAuth: true, titleKey } }
 }
 
 /** The view routes; every view is loaded on first visit. */
