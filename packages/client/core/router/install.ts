@@ -6,7 +6,7 @@ import { notFoundRoute, routes as viewRoutes } from './routes'
 
 export function createAppRouter(routes: RouteRecordRaw[] = viewRoutes): Router {
   const router = createRouter({ history: createWebHistory('/'), routes: [...routes, notFoundRoute] })
-  router.beforeEach((to) => (to.meta.requiresAuth ? authGuard(to) : true))
+  router.beforeEach((to, from) => (to.meta.requiresAuth ? authGuard(to, from) : true))
   // The view renders with its messages: no key shows while they load.
   router.beforeResolve((to) => loadRouteMessages(to.name))
   return router

@@ -29,67 +29,99 @@ export function hasSearchCriteria(searchText: string, filters: JobFilters): bool
   return searchText.trim() !== '' || activeFilterCount(filters) > 0
 }
 
-interface SearchableText {
-  search: string
-  location: string
+/** A catalogue's searched texts, lower-cased once and kept beside it in catalogue order. */
+interface SearchIndex {
+  search: string[]
+  location: string[]
 }
 
-const searchable = new WeakMap<JobRecord, SearchableText>()
+const indexes = new WeakMap<readonly JobRecord[], SearchIndex>()
 
-function lowerCased(job: JobRecord): SearchableText {
-  // A separator that no typed query contains keeps matches inside one field.
-  const search = [job.title, job.company, job.description ?? ''].join('\u0000').toLowerCase()
-  return { search, location: job.location.toLowerCase() }
+function buildIndex(jobs: readonly JobRecord[]): SearchIndex {
+  const index: SearchIndex = { search: new Array(jobs.length), location: new Array(jobs.length) }
+  jobs.forEach((job, position) => {
+    // A separator that no typed query contains keeps matches inside one field.
+    index.search[position] = [job.title, job.company, job.description ?? ''].join('\u0000').toLowerCase()
+    index.location[position] = job.location.toLowerCase()
+  })
+  return index
 }
 
 /** Lower-cases the searched texts of a freshly loaded catalogue once, so no keystroke pays for it. */
 export function indexJobsForSearch(jobs: readonly JobRecord[]): void {
-  for (const job of jobs) searchable.set(job, lowerCased(job))
+  indexes.set(jobs, buildIndex(jobs))
 }
 
-function searchableText(job: JobRecord): SearchableText {
-  let text = searchable.get(job)
-  if (!text) {
-    text = lowerCased(job)
-    searchable.set(job, text)
+function searchIndex(jobs: readonly JobRecord[]): SearchIndex {
+  let index = indexes.get(jobs)
+  if (!index) {
+    index = buildIndex(jobs)
+    indexes.set(jobs, index)
   }
-  return text
+  return index
 }
 
-/**
- * The jobs that match, in catalogue order. Every test is a case-insensitive
- * substring or equality test on texts lower-cased once per job.
- */
-export function filterJobs(jobs: readonly JobRecord[], searchText: string, filters: JobFilters): JobRecord[] {
+/** Positions in `jobs` (among `candidates`, or all) of the jobs that match. */
+function matchingPositions(jobs: readonly JobRecord[], searchText: string, filters: JobFilters, candidates?: readonly number[]): number[] {
+  const index = searchIndex(jobs)
   const query = searchText.toLowerCase()
   const location = filters.location.toLowerCase()
   const { experienceLevel, studioType, platform, genre } = filters
-  return jobs.filter((job) => {
-    const text = searchableText(job)
-    if (query && !text.search.includes(query)) return false
-    if (location && !text.location.includes(location)) return false
+  const matches = (position: number) => {
+    const job = jobs[position]!
+    if (query && !index.search[position]!.includes(query)) return false
+    if (location && !index.location[position]!.includes(location)) return false
     if (filters.remote && !job.remote) return false
     if (experienceLevel !== ALL_OPTION && job.experienceLevel !== experienceLevel) return false
     if (studioType !== ALL_OPTION && job.studioType !== studioType) return false
     if (platform !== ALL_OPTION && !(job.platforms as string[]).includes(platform)) return false
     if (genre !== ALL_OPTION && !(job.gameGenres as string[]).includes(genre)) return false
     return true
-  })
+  }
+  const found: number[] = []
+  if (candidates) {
+    for (const position of candidates) if (matches(position)) found.push(position)
+  } else {
+    for (let position = 0; position < jobs.length; position += 1) if (matches(position)) found.push(position)
+  }
+  return found
 }
 
 /**
- * `filterJobs` for typing: while the catalogue and the filters stay and the query only grows
- * (each match of the longer query matches the shorter one), it narrows the last result
- * instead of scanning the whole catalogue again.
+ * The jobs that match, in catalogue order. Every test is a case-insensitive
+ * substring or equality test on texts lower-cased once per catalogue.
+ */
+export function filterJobs(jobs: readonly JobRecord[], searchText: string, filters: JobFilters): JobRecord[] {
+  return matchingPositions(jobs, searchText, filters).map((position) => jobs[position]!)
+}
+
+// Enough for a typed word and its way back with the backspace key.
+const KEPT_QUERIES = 64
+
+/**
+ * `filterJobs` for typing. While the catalogue and the filters stay, each query's matches are
+ * kept: a query seen before (the backspace key) answers from them, and a query that grows
+ * (each match of the longer query matches the shorter one) narrows the last result instead of
+ * scanning the whole catalogue again.
  */
 export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: string, filters: JobFilters) => JobRecord[] {
-  let last: { jobs: readonly JobRecord[]; query: string; filters: string; result: JobRecord[] } | undefined
+  let kept: { jobs: readonly JobRecord[]; filters: string; byQuery: Map<string, number[]> } | undefined
+  let lastQuery = ''
   return (jobs, searchText, filters) => {
     const query = searchText.toLowerCase()
     const filterKey = JSON.stringify(filters)
-    const narrows = last !== undefined && last.jobs === jobs && last.filters === filterKey && query.includes(last.query)
-    const result = filterJobs(narrows ? last!.result : jobs, searchText, filters)
-    last = { jobs, query, filters: filterKey, result }
-    return result
+    if (!kept || kept.jobs !== jobs || kept.filters !== filterKey) {
+      kept = { jobs, filters: filterKey, byQuery: new Map() }
+      lastQuery = ''
+    }
+    let positions = kept.byQuery.get(query)
+    if (!positions) {
+      const narrowed = query.includes(lastQuery) ? kept.byQuery.get(lastQuery) : undefined
+      positions = matchingPositions(jobs, searchText, filters, narrowed)
+      if (kept.byQuery.size >= KEPT_QUERIES) kept.byQuery.delete(kept.byQuery.keys().next().value!)
+      kept.byQuery.set(query, positions)
+    }
+    lastQuery = query
+    return positions.map((position) => jobs[position]!)
   }
 }

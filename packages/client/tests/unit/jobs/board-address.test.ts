@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import JobsView from '~/views/jobs/JobsView.vue'
 import { boardQuery, readBoardQuery } from '~/views/jobs/board-query'
 import { emptyJobFilters } from '~/views/jobs/job-filters'
@@ -64,13 +64,13 @@ describe('JobsView and its address', () => {
     await wrapper.find('button[aria-label="Go to job page 3"]').trigger('click')
     await settle()
     expect(router.currentRoute.value.query).toEqual({ page: '3' })
+    // Changes in quick succession reach the address together once they pause.
     await wrapper.find('input[type="search"]').setValue('artist')
     await wrapper.find('#jobs-filter-remote').setValue(true)
-    await settle()
-    expect(router.currentRoute.value.query).toEqual({ q: 'artist', remote: '1' })
+    await vi.waitFor(() => expect(router.currentRoute.value.query).toEqual({ q: 'artist', remote: '1' }))
+    expect((wrapper.find('input[type="search"]').element as HTMLInputElement).value).toBe('artist')
     await wrapper.find('button[aria-label="Clear all job filters"]').trigger('click')
-    await settle()
-    expect(router.currentRoute.value.fullPath).toBe('/jobs')
+    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/jobs'))
   })
 
   it('comes back from a job as it was left, without reading the catalogue again', async () => {
@@ -84,6 +84,20 @@ describe('JobsView and its address', () => {
     expect((wrapper.find('input[type="search"]').element as HTMLInputElement).value).toBe('unity')
     expect(wrapper.text()).toContain('Showing 13-24 of 30 jobs')
     expect(catalogueReads()).toBe(1)
+  })
+
+  it('leaving right after typing, Back still finds the board as it was left', async () => {
+    const { wrapper, router } = await mountView(JobsView, '/jobs', '/jobs')
+    await wrapper.find('input[type="search"]').setValue('a')
+    await settle()
+    expect(router.currentRoute.value.fullPath).toBe('/jobs?q=a')
+    await wrapper.find('input[type="search"]').setValue('artist')
+    await router.push('/jobs/job-2')
+    await settle()
+    router.back()
+    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/jobs?q=artist'))
+    await settle()
+    expect((wrapper.find('input[type="search"]').element as HTMLInputElement).value).toBe('artist')
   })
 
   it('follows a new address while the board is open', async () => {

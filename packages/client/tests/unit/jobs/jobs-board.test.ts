@@ -45,7 +45,7 @@ describe('job filtering', () => {
     expect(ids('games build')).toEqual([])
   })
 
-  it('while typing, answers as a fresh filter would: narrowing, widening, new filters, new catalogue', () => {
+  it('while typing, answers as a fresh filter would: narrowing, backspacing, new filters, new catalogue', () => {
     const narrowing = narrowingJobFilter()
     const reloaded = normalizeJobs(catalogue(25))
     const steps: [typeof jobs, string, object][] = [
@@ -60,6 +60,11 @@ describe('job filtering', () => {
       [reloaded, 'artist 1', { remote: true }],
       [reloaded, 'artist 12', { remote: true }],
       [reloaded, 'rogue', {}],
+      // Answers kept for earlier queries never outlive their catalogue and filters.
+      [jobs, 'unit', {}],
+      [jobs, 'unity', { remote: true }],
+      [jobs, 'unit', { remote: true }],
+      [jobs, 'unit', {}],
     ]
     for (const [list, search, fields] of steps) {
       const filters = { ...emptyJobFilters(), ...fields }

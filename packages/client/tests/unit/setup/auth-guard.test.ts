@@ -20,7 +20,8 @@ function serverAnswering(status: unknown | Error) {
   )
 }
 
-const to = (path: string) => ({ path }) as RouteLocationNormalized
+const to = (path: string) => ({ path, matched: [{}] }) as RouteLocationNormalized
+const start = { path: '/', matched: [] } as unknown as RouteLocationNormalized
 
 beforeEach(() => {
   usePersistedValuesForTesting(createMemoryValues())
@@ -38,6 +39,13 @@ describe('authentication gate', () => {
     serverAnswering(status)
     setStoredApiKey(key)
     expect(await authGuard(to('/jobs'))).toBe(outcome)
+  })
+
+  it('asks the server when a view opens, not when the open view changes its query', async () => {
+    serverAnswering({ authRequired: true })
+    expect(await authGuard(to('/jobs'), start)).toBe('/setup')
+    expect(await authGuard(to('/jobs'), to('/dashboard'))).toBe('/setup')
+    expect(await authGuard({ ...to('/jobs'), query: { q: 'unity' } }, to('/jobs'))).toBe(true)
   })
 
   it('always lets /setup through', async () => {
