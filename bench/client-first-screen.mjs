@@ -35,12 +35,15 @@ try {
   for (let run = 0; run < runs; run += 1) {
     const context = await browser.newContext()
     const page = await context.newPage()
+    // What arrives once the form takes input (the query cache, say) is not the first screen's.
+    let ready = false
     page.on('response', (response) => {
       const path = new URL(response.url()).pathname
-      if (/\.(js|css)$/.test(path)) loaded.add(path)
+      if (!ready && /\.(js|css)$/.test(path)) loaded.add(path)
     })
     await page.goto(`${stack.appUrl}/`)
     await page.locator('#setup-name').waitFor()
+    ready = true
     timings.push(await page.evaluate(() => performance.now()))
     await context.close()
   }
@@ -50,6 +53,9 @@ try {
     const bytes = await readFile(join(CLIENT_DIST, path))
     files.push({ path, raw: bytes.length, brotli: brotliSize(bytes) })
   }
+  const entryHtml = await readFile(join(CLIENT_DIST, 'index.html'), 'utf8')
+  const entryScripts = [...entryHtml.matchAll(/<script type="module"[^>]* src="([^"]+)"/g)].map((match) => match[1])
+  const entryJsBrotli = files.filter((file) => entryScripts.includes(file.path)).reduce((total, file) => total + file.brotli, 0)
   const sum = (kind, field) => files.filter((file) => file.path.endsWith(kind)).reduce((total, file) => total + file[field], 0)
   const result = {
     runs,
@@ -59,6 +65,7 @@ try {
       cssBrotli: sum('.css', 'brotli'),
       jsRaw: sum('.js', 'raw'),
       cssRaw: sum('.css', 'raw'),
+      entryJsBrotli,
     },
     setupInteractiveMs: {
       median: Math.round(median(timings)),
@@ -68,10 +75,13 @@ try {
   }
   console.table(files)
   const goal = (figure, limit) => `${figure} B (goal ≤ ${limit} B: ${figure <= limit ? 'met' : 'not met'})`
-  const otherLocales = [...loaded].filter((path) => /(es-ES|fr-FR|ja-JP)/.test(path))
+  // Message chunks are named `<locale>.<group>-<hash>.js`; the four small catalog modules
+  // (`<locale>-<hash>.js`, the map of a locale's groups) are preloaded by the entry page.
+  const otherLocales = [...loaded].filter((path) => /\/(es-ES|fr-FR|ja-JP)\./.test(path))
   result.firstScreen.otherLocaleFiles = otherLocales
+  console.log(`entry script, Brotli: ${goal(entryJsBrotli, JS_GOAL)}`)
   console.log(`first screen, Brotli: JS ${goal(result.firstScreen.jsBrotli, JS_GOAL)}, CSS ${goal(result.firstScreen.cssBrotli, CSS_GOAL)}`)
-  console.log(`other locales' catalogs fetched: ${otherLocales.length ? otherLocales.join(', ') : 'none'}`)
+  console.log(`other locales' messages fetched: ${otherLocales.length ? otherLocales.join(', ') : 'none'}`)
   console.log(`navigation → setup form ready: median ${result.setupInteractiveMs.median} ms (min ${result.setupInteractiveMs.min}, max ${result.setupInteractiveMs.max}) over ${runs} runs`)
   const out = resolve(import.meta.dirname, 'results')
   await mkdir(out, { recursive: true })

@@ -29,7 +29,23 @@ export default defineConfig({
     // KOR_BUNDLE_REPORT=1 writes what each chunk is made of (bytes per module, Brotli too) to dist-report/.
     process.env.KOR_BUNDLE_REPORT === '1' && visualizer({ filename: 'dist-report/bundle.json', template: 'raw-data', brotliSize: true }),
   ],
-  build: { outDir: 'dist', assetsDir: 'assets', emptyOutDir: true, target: 'es2022' },
+  build: {
+    outDir: 'dist',
+    assetsDir: 'assets',
+    emptyOutDir: true,
+    target: 'es2022',
+    rollupOptions: {
+      output: {
+        // Message chunks carry their locale (`es-ES.jobsPage-….js`, the catalog module `es-ES-….js`),
+        // so what a screen fetched in which locale shows in the network log.
+        chunkFileNames: (chunk) => {
+          const message = /\/locales\/([^/]+)\/(?:([^/]+)\.json|index\.ts)$/.exec(chunk.facadeModuleId ?? '')
+          if (!message) return 'assets/[name]-[hash].js'
+          return message[2] ? `assets/${message[1]}.${message[2]}-[hash].js` : `assets/${message[1]}-[hash].js`
+        },
+      },
+    },
+  },
   server: {
     host: '127.0.0.1',
     port: clientPort,

@@ -2,10 +2,14 @@ import { copyFile, readFile, writeFile } from 'node:fs/promises'
 import { resolve } from 'node:path'
 import type { Plugin } from 'vite'
 
+// A locale's catalog module (`locales/es-ES/index.ts`): the map of its group files.
+const CATALOG_MODULE = /\/locales\/[^/]+\/index\.ts$/
+
 /**
- * Shapes the entry page for the hosts that serve it: the entry script is preloaded
- * (message groups load with their route, in the active locale only), `200.html` is an exact copy for static
- * hosts that answer every path with it, and `404.html` differs only in a build stamp.
+ * Shapes the entry page for the hosts that serve it: the entry script and the four catalog
+ * modules are preloaded (each a small map of its locale's group files; the groups load with
+ * their route, in the active locale only), `200.html` is an exact copy for static hosts that
+ * answer every path with it, and `404.html` differs only in a build stamp.
  */
 export function entryPagePlugin(): Plugin {
   return {
@@ -17,7 +21,8 @@ export function entryPagePlugin(): Plugin {
         const bundle = context.bundle ?? {}
         const chunks = Object.values(bundle).filter((chunk) => chunk.type === 'chunk')
         const entry = chunks.filter((chunk) => chunk.isEntry).map((chunk) => chunk.fileName)
-        return entry.map((fileName) => ({
+        const catalogs = chunks.filter((chunk) => CATALOG_MODULE.test(chunk.facadeModuleId ?? '')).map((chunk) => chunk.fileName)
+        return [...entry, ...catalogs].map((fileName) => ({
           tag: 'link',
           attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
           injectTo: 'head' as const,

@@ -11,15 +11,29 @@ export interface CatalogSource {
   loadGroup: (locale: CatalogLocale, group: string) => Promise<MessageTree>
 }
 
-export function createCatalogSource(files: GroupFiles): CatalogSource {
-  const loaders = new Map<string, () => Promise<MessageTree>>()
-  for (const [path, load] of Object.entries(files)) {
-    const [locale, file] = path.split('/').slice(-2)
-    loaders.set(`${locale}/${file.slice(0, -'.json'.length)}`, load)
-  }
-  const loaded = new Map<string, Promise<MessageTree>>()
-  const loadFile = (locale: CatalogLocale, group: string) => loaders.get(`${locale}/${group}`)?.() ?? Promise.resolve({})
+/** Loads one locale's catalog module: its group files, by path. */
+export type CatalogLoader = (locale: CatalogLocale) => Promise<GroupFiles>
 
+function groupName(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1, -'.json'.length)
+}
+
+/** A catalog source over each locale's group files; resolves once the English groups are known. */
+export async function createCatalogSource(loadCatalog: CatalogLoader): Promise<CatalogSource> {
+  const catalogs = new Map<CatalogLocale, Promise<Map<string, () => Promise<MessageTree>>>>()
+  function groupFiles(locale: CatalogLocale) {
+    let pending = catalogs.get(locale)
+    if (!pending) {
+      pending = loadCatalog(locale).then((files) => new Map(Object.entries(files).map(([path, load]) => [groupName(path), load])))
+      // A failed fetch (a new build replaced the chunk, say) is tried again next time.
+      pending.catch(() => catalogs.delete(locale))
+      catalogs.set(locale, pending)
+    }
+    return pending
+  }
+  const loadFile = async (locale: CatalogLocale, group: string) => (await (await groupFiles(locale)).get(group)?.()) ?? {}
+
+  const loaded = new Map<string, Promise<MessageTree>>()
   function loadGroup(locale: CatalogLocale, group: string): Promise<MessageTree> {
     const key = `${locale}/${group}`
     let pending = loaded.get(key)
@@ -28,17 +42,25 @@ export function createCatalogSource(files: GroupFiles): CatalogSource {
         locale === BASE_LOCALE
           ? loadFile(locale, group)
           : Promise.all([loadFile(BASE_LOCALE, group), loadFile(locale, group)]).then(([english, translated]) => deepMerge(english, translated))
-      // A failed fetch (a new build replaced the chunk, say) is tried again next time.
       pending.catch(() => loaded.delete(key))
       loaded.set(key, pending)
     }
     return pending
   }
 
-  const groups = [...loaders.keys()].filter((key) => key.startsWith(`${BASE_LOCALE}/`)).map((key) => key.slice(BASE_LOCALE.length + 1))
-  return { groups, loadGroup }
+  return { groups: [...(await groupFiles(BASE_LOCALE)).keys()], loadGroup }
 }
 
-// Each locale's catalog is a folder of group files (`en-US/jobsPage.json` is group `jobsPage`),
-// each its own chunk: a screen fetches the groups it names in its own locale, nothing more.
-export const appCatalog = createCatalogSource(import.meta.glob<MessageTree>('../../locales/*/*.json', { import: 'default' }))
+// Each locale's catalog module maps its group files (`en-US/jobsPage.json` is group `jobsPage`),
+// each group its own chunk. The entry page preloads the four small catalog modules; a screen
+// fetches only the groups it names, in its own locale.
+const catalogModules = import.meta.glob<GroupFiles>('../../locales/*/index.ts', { import: 'default' })
+let appSource: Promise<CatalogSource> | undefined
+
+/** The application's catalogs. */
+export function appCatalog(): Promise<CatalogSource> {
+  appSource ??= createCatalogSource(async (locale) => (await catalogModules[`../../locales/${locale}/index.ts`]?.()) ?? {})
+  // A failed start is tried again by the next caller.
+  appSource.catch(() => (appSource = undefined))
+  return appSource
+}

@@ -47,7 +47,7 @@ function persistLocale(locale: string): void {
 /** Groups asked for so far: a locale switch loads them all in the new locale. */
 const wantedGroups = new Set<string>()
 let choice: LocaleChoice
-let catalog: CatalogSource = appCatalog
+let catalog: CatalogSource
 let brandOverrides: Record<string, string> = {}
 
 async function localeCatalog(locale: CatalogLocale): Promise<MessageTree> {
@@ -86,8 +86,8 @@ export function loadRouteMessages(routeName: unknown): Promise<void> {
   return loadMessageGroups(listed ?? catalog.groups)
 }
 
-export async function createLocalization(config: RuntimeI18nConfig, source: CatalogSource = appCatalog): Promise<Localization> {
-  catalog = source
+export async function createLocalization(config: RuntimeI18nConfig, source?: CatalogSource): Promise<Localization> {
+  catalog = source ?? (await appCatalog())
   cookieKey = config.localeCookieKey
   choice = chooseStartLocale(config, persistedValues().read(cookieKey), navigator.language)
   const i18n = createI18n({

@@ -1,5 +1,5 @@
-import { catalogFromGroupFiles } from '~/core/i18n/catalog-groups'
+import type { GroupFiles } from '~/core/i18n/catalogs'
 import type { MessageTree } from '~/core/i18n/catalog-tree'
 
-/** The en-US complete catalog. */
-export default catalogFromGroupFiles(import.meta.glob<MessageTree>('./*.json', { eager: true, import: 'default' }))
+/** This locale's catalog: its group files (`./jobsPage.json` is group `jobsPage`), each loaded on demand. */
+export default import.meta.glob<MessageTree>('./*.json', { import: 'default' }) satisfies GroupFiles

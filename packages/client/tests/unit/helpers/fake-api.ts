@@ -80,5 +80,5 @@ export function installFakeApi(routes: FakeRoutes = {}, into?: FakeApi): FakeApi
 export async function useEnglish(): Promise<void> {
   usePersistedValuesForTesting(createMemoryValues())
   await createLocalization({ defaultLocale: 'en-US', fallbackLocale: 'en-US', localeCookieKey: 'kor-locale', supportedLocales: ['en-US'] })
-  await loadMessageGroups(appCatalog.groups)
+  await loadMessageGroups((await appCatalog()).groups)
 }

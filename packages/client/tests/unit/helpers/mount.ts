@@ -2,7 +2,15 @@ import { mount, type ComponentMountingOptions } from '@vue/test-utils'
 import type { Component } from 'vue'
 import { createI18n } from 'vue-i18n'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import englishCatalog from '~/locales/en-US'
+import type { MessageTree } from '~/core/i18n/catalog-tree'
+
+/** The complete English catalog, every group at once (`…/jobsPage.json` is group `jobsPage`). */
+const englishCatalog = Object.fromEntries(
+  Object.entries(import.meta.glob<MessageTree>('~/locales/en-US/*.json', { eager: true, import: 'default' })).map(([path, group]) => [
+    path.slice(path.lastIndexOf('/') + 1, -'.json'.length),
+    group,
+  ]),
+)
 
 export function testI18n() {
   return createI18n({ legacy: false, locale: 'en-US', messages: { 'en-US': englishCatalog as never }, missingWarn: false, fallbackWarn: false })

@@ -51,7 +51,7 @@ const JobsView = defineComponent(() => {
 
 async function startApp(locale: string, files: GroupFiles) {
   document.cookie = `kor-locale=${locale}; path=/`
-  const i18n = await createLocalization(I18N, createCatalogSource(files))
+  const i18n = await createLocalization(I18N, await createCatalogSource(async (locale) => Object.fromEntries(Object.entries(files).filter(([path]) => path.split('/').at(-2) === locale))))
   const router = createAppRouter([
     // Its real group list names no group of the small catalog.
     { name: 'setup', path: '/', component: { render: () => h('p', 'setup') } },
