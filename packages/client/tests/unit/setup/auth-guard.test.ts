@@ -6,18 +6,22 @@ import { setStoredApiKey } from '~/core/auth/api-key-store'
 import { authGuard } from '~/core/auth/auth-guard'
 import { createMemoryValues, usePersistedValuesForTesting } from '~/core/storage/persisted-values'
 
-function serverAnswering(status: unknown | Error) {
+/** Installs a client whose server answers the status call with `status`; returns how often it was asked. */
+function serverAnswering(status: unknown | Error): () => number {
+  let calls = 0
   setApiClient(
     createApiClient({
       origin: 'http://127.0.0.1:3000',
       apiKey: () => undefined,
       onUnauthorized: () => undefined,
       fetch: async () => {
+        calls += 1
         if (status instanceof Error) throw status
         return new Response(JSON.stringify(status), { headers: { 'content-type': 'application/json' } })
       },
     }),
   )
+  return () => calls
 }
 
 const to = (path: string) => ({ path, matched: [{}] }) as RouteLocationNormalized
@@ -42,10 +46,16 @@ describe('authentication gate', () => {
   })
 
   it('asks the server when a view opens, not when the open view changes its query', async () => {
-    serverAnswering({ authRequired: true })
-    expect(await authGuard(to('/jobs'), start)).toBe('/setup')
-    expect(await authGuard(to('/jobs'), to('/dashboard'))).toBe('/setup')
+    const asked = serverAnswering({ authRequired: true })
+    setStoredApiKey('korvane_key')
+    expect(await authGuard(to('/jobs'), start)).toBe(true)
     expect(await authGuard({ ...to('/jobs'), query: { q: 'unity' } }, to('/jobs'))).toBe(true)
+    expect(asked()).toBe(1)
+    // A 401 cleared the key meanwhile: the next query change still leads to setup.
+    setStoredApiKey(undefined)
+    expect(await authGuard({ ...to('/jobs'), query: { q: 'unit' } }, to('/jobs'))).toBe('/setup')
+    expect(await authGuard(to('/studios'), to('/jobs'))).toBe('/setup')
+    expect(asked()).toBe(2)
   })
 
   it('always lets /setup through', async () => {
