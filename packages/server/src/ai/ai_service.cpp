@@ -25,25 +25,26 @@ std::string text_in(const json& object, std::string_view key) {
 }  // namespace
 
 Result<ProviderAccess> AiService::route(std::string_view purpose) {
-  auto record = settings_.record();
-  if (!record) return fail(record.error());
-  const json& routing = (*record)["aiRouting"];
+  auto kept = settings_.record();
+  if (!kept) return fail(kept.error());
+  const json& record = (*kept)->value;
+  const json& routing = record["aiRouting"];
   const json entry =
       routing.is_object() ? routing.value(std::string(purpose), json::object()) : json::object();
   ProviderAccess access;
   access.provider = text_in(entry, "provider");
-  if (!is_provider(access.provider)) access.provider = text_in(*record, "preferredProvider");
+  if (!is_provider(access.provider)) access.provider = text_in(record, "preferredProvider");
   if (!is_provider(access.provider)) access.provider = "local";
 
   access.model = text_in(entry, "model");
   if (access.model.empty() && access.provider == "local") {
-    access.model = text_in(*record, "localModelName");
+    access.model = text_in(record, "localModelName");
   }
-  if (access.model.empty() && access.provider == text_in(*record, "preferredProvider")) {
-    access.model = text_in(*record, "preferredModel");
+  if (access.model.empty() && access.provider == text_in(record, "preferredProvider")) {
+    access.model = text_in(record, "preferredModel");
   }
   if (access.model.empty()) {
-    const auto& diagnostics = (*record)["providerDiagnostics"];
+    const auto& diagnostics = record["providerDiagnostics"];
     if (diagnostics.is_object() && diagnostics.contains(access.provider)) {
       access.model = text_in(diagnostics[access.provider], "selectedModel");
     }
@@ -51,7 +52,7 @@ Result<ProviderAccess> AiService::route(std::string_view purpose) {
   if (access.model.empty()) access.model = default_model(access.provider);
 
   if (access.provider == "local") {
-    access.base_url = text_in(*record, "localModelEndpoint");
+    access.base_url = text_in(record, "localModelEndpoint");
     if (access.base_url.empty()) access.base_url = default_local_endpoint;
     return access;
   }

@@ -82,7 +82,7 @@ Result<ChatRequest> ChatAssistant::request_for(const ChatTurn& turn) const {
   auto record = settings_.record();
   if (!record) return fail(record.error());
   return database_.read([&](Connection& connection) -> Result<ChatRequest> {
-    auto system = chat_system_prompt(connection, *record, turn.context);
+    auto system = chat_system_prompt(connection, (*record)->value, turn.context);
     if (!system) return fail(system.error());
     auto history = recent_history(connection, turn.session_id, history_messages, history_chars);
     if (!history) return fail(history.error());

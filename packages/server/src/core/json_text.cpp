@@ -47,4 +47,8 @@ nlohmann::json parse_json_or_discarded(std::string_view text) {
   return parsed ? std::move(*parsed) : nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
+std::string compact_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace korvane::server

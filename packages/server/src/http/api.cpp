@@ -60,7 +60,8 @@ Admission Api::admit(const HttpRequest& head) const {
   }
   return {.body_limit = authenticated ? route.body_limit
                                       : std::min(route.body_limit, unauthenticated_body_limit),
-          .slow = route.slow};
+          .slow = route.slow,
+          .kept_answer = static_cast<bool>(route.kept_answer)};
 }
 
 HttpResponse Api::preflight(const HttpRequest& request) const {
@@ -100,7 +101,23 @@ bool Api::route_needs_key(const Route& route) const {
   return true;
 }
 
-HttpResponse Api::dispatch(const HttpRequest& request) const {
+std::optional<HttpResponse> Api::kept_answer(const HttpRequest& request) const {
+  if (request.method == Method::options || refuse_host_or_origin(request)) return std::nullopt;
+  auto routed = route_for(request);
+  auto* match = std::get_if<RouteMatch>(&routed);
+  if (match == nullptr || !match->route->kept_answer) return std::nullopt;
+  std::optional<HttpResponse> response;
+  try {
+    response = match->route->kept_answer(RequestContext(request, std::move(match->params)));
+  } catch (...) {
+    return std::nullopt;  // the handler runs and reports the failure
+  }
+  if (!response) return std::nullopt;
+  response->omit_body = request.method == Method::head;
+  return finish(request, std::move(*response));
+}
+
+std::variant<RouteMatch, HttpResponse> Api::route_for(const HttpRequest& request) const {
   const Method lookup = request.method == Method::head ? Method::get : request.method;
   auto match = router_.match(lookup, request.path);
   if (match.route == nullptr) {
@@ -124,6 +141,14 @@ HttpResponse Api::dispatch(const HttpRequest& request) const {
   if (request.body.size() > route.body_limit) {
     return status_response(Status::too_large("The request body is too large"));
   }
+  return match;
+}
+
+HttpResponse Api::dispatch(const HttpRequest& request) const {
+  auto routed = route_for(request);
+  if (auto* refused = std::get_if<HttpResponse>(&routed)) return std::move(*refused);
+  auto& match = std::get<RouteMatch>(routed);
+  const Route& route = *match.route;
   HttpResponse response;
   try {
     auto result = route.handler(RequestContext(request, std::move(match.params)));

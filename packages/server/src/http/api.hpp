@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <variant>
 
 #include "http/http_types.hpp"
 #include "http/origin_policy.hpp"
@@ -32,6 +33,7 @@ struct Admission {
   std::optional<HttpResponse> refusal;  // answer this at once and read no body
   std::size_t body_limit = 0;
   bool slow = false;  // the route waits on outbound calls: run it on the slow pool
+  bool kept_answer = false;  // the route may answer from memory: try that on the network thread
 };
 
 // Turns one request into one response: Host and Origin checks, CORS (preflight included),
@@ -43,6 +45,9 @@ class Api {
       : router_(router), origins_(origins), auth_(auth) {}
 
   HttpResponse handle(const HttpRequest& request) const;
+  // The answer the route keeps in memory (Route::kept_answer), when the request passes every
+  // check and the kept answer is current; nothing otherwise, and handle() then answers.
+  std::optional<HttpResponse> kept_answer(const HttpRequest& request) const;
 
   // Checks Host, Origin and the key on the header alone (`head` has no body yet), so a
   // refused request is answered without reading or buffering its body.
@@ -54,6 +59,8 @@ class Api {
  private:
   std::optional<HttpResponse> refuse_host_or_origin(const HttpRequest& request) const;
   HttpResponse dispatch(const HttpRequest& request) const;
+  // The route the request may run with its parameters, or the answer that refuses it.
+  std::variant<RouteMatch, HttpResponse> route_for(const HttpRequest& request) const;
   HttpResponse preflight(const HttpRequest& request) const;
   bool route_needs_key(const Route& route) const;
   // CORS and cache headers every answer past the Host and Origin checks carries.

@@ -4,6 +4,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
+
 namespace korvane::server {
 namespace {
 
@@ -144,7 +146,7 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
 HttpResponse json_response(int status, const nlohmann::json& body) {
   HttpResponse response;
   response.status = status;
-  response.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  response.body = compact_json(body);
   return response;
 }
 

@@ -1,6 +1,7 @@
 #include "http/router.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/json_text.hpp"
@@ -26,28 +27,12 @@ bool is_parameter(std::string_view segment) {
   return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
 }
 
-// Matches one pattern; returns the parameters and a specificity key (true per static
-// segment) used to prefer static routes, or nothing.
-std::optional<std::pair<std::vector<std::pair<std::string, std::string>>, std::vector<bool>>>
-match_pattern(std::string_view pattern, const std::vector<std::string_view>& segments) {
-  const auto parts = split_path(pattern);
-  if (parts.size() != segments.size()) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> params;
-  std::vector<bool> specificity;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (is_parameter(parts[i])) {
-      if (segments[i].empty()) return std::nullopt;
-      auto value = percent_decode(segments[i], false);
-      if (!value) return std::nullopt;
-      params.emplace_back(std::string(parts[i].substr(1, parts[i].size() - 2)), std::move(*value));
-      specificity.push_back(false);
-    } else if (parts[i] == segments[i]) {
-      specificity.push_back(true);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return std::pair{std::move(params), std::move(specificity)};
+// One bit per segment, the first segment the highest: among patterns of the same length, the
+// one whose first differing segment is static holds the larger key.
+constexpr std::size_t most_segments = 64;
+
+std::uint64_t static_segment_bit(std::size_t index) {
+  return std::uint64_t{1} << (most_segments - 1 - index);
 }
 
 }  // namespace
@@ -123,27 +108,59 @@ void Router::add(Route route) {
       throw std::logic_error("route registered twice: " + route.pattern);
     }
   }
+  std::vector<Segment> segments;
+  for (auto part : split_path(route.pattern)) {
+    if (is_parameter(part)) {
+      segments.push_back({std::string(part.substr(1, part.size() - 2)), true});
+    } else {
+      segments.push_back({std::string(part), false});
+    }
+  }
+  if (segments.size() > most_segments) {
+    throw std::logic_error("route pattern has too many segments: " + route.pattern);
+  }
+  patterns_.push_back(std::move(segments));
   routes_.push_back(std::move(route));
 }
 
 RouteMatch Router::match(Method method, std::string_view path) const {
   const auto segments = split_path(path);
   RouteMatch best;
-  std::vector<bool> best_specificity;
-  for (const auto& route : routes_) {
-    auto matched = match_pattern(route.pattern, segments);
+  std::uint64_t best_specificity = 0;
+  for (std::size_t index = 0; index < routes_.size(); ++index) {
+    const auto& pattern = patterns_[index];
+    if (pattern.size() != segments.size()) continue;
+    // Static segments first: they rule out almost every route without decoding anything.
+    std::uint64_t specificity = 0;
+    bool matched = true;
+    for (std::size_t i = 0; i < pattern.size() && matched; ++i) {
+      if (pattern[i].parameter) {
+        matched = !segments[i].empty();
+      } else {
+        matched = pattern[i].text == segments[i];
+        specificity |= static_segment_bit(i);
+      }
+    }
     if (!matched) continue;
+    std::vector<std::pair<std::string, std::string>> params;
+    for (std::size_t i = 0; i < pattern.size() && matched; ++i) {
+      if (!pattern[i].parameter) continue;
+      auto value = percent_decode(segments[i], false);
+      matched = value.has_value();
+      if (matched) params.emplace_back(pattern[i].text, std::move(*value));
+    }
+    if (!matched) continue;
+    const auto& route = routes_[index];
     if (route.method != method) {
       if (std::ranges::find(best.allowed, route.method) == best.allowed.end()) {
         best.allowed.push_back(route.method);
       }
       continue;
     }
-    auto& [params, specificity] = *matched;
     if (best.route == nullptr || specificity > best_specificity) {
       best.route = &route;
       best.params = std::move(params);
-      best_specificity = std::move(specificity);
+      best_specificity = specificity;
     }
   }
   return best;

@@ -96,6 +96,8 @@ class RequestContext {
 };
 
 using Handler = std::function<Result<HttpResponse>(const RequestContext&)>;
+// The answer a route keeps in memory, or nothing when it has none that is still current.
+using KeptAnswer = std::function<std::optional<HttpResponse>(const RequestContext&)>;
 
 struct Route {
   Method method = Method::get;
@@ -108,6 +110,10 @@ struct Route {
   // server): it then runs on the slow pool, so quick requests never queue behind it. The
   // handler must not hold a database connection while it waits.
   bool slow = false;
+  // For a route whose answer is kept in memory (storage/kept_per_generation): gives it when it
+  // is still current, which costs one change-counter read. It is tried on the network thread
+  // itself, sparing the two thread hand-offs of a pool; the handler runs when it gives nothing.
+  KeptAnswer kept_answer;
 };
 
 struct RouteMatch {
@@ -130,7 +136,15 @@ class Router {
   const std::map<std::string, nlohmann::json>& schemas() const { return schemas_; }
 
  private:
+  // A pattern split into segments once, when its route is added; `text` is the parameter's
+  // name for a parameter segment.
+  struct Segment {
+    std::string text;
+    bool parameter = false;
+  };
+
   std::vector<Route> routes_;
+  std::vector<std::vector<Segment>> patterns_;  // by the index of the route
   std::map<std::string, nlohmann::json> schemas_;
 };
 

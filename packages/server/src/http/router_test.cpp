@@ -39,6 +39,7 @@ TEST(RouterTest, MatchesPatternsAndPrefersStaticSegments) {
       {Method::get, "/api/studios/x/y", nullptr, ""},
       {Method::get, "/api/studio", nullptr, ""},
       {Method::get, "/api/studios//", nullptr, ""},
+      {Method::get, "/api/studios/a%zz", nullptr, ""},
   };
   for (const auto& c : cases) {
     const auto match = router.match(c.method, c.path);

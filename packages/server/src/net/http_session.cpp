@@ -76,6 +76,7 @@ void HttpSession::on_header(beast::error_code error, std::size_t) {
   }
   parser_->body_limit(admission.body_limit);
   slow_ = admission.slow;
+  kept_answer_ = admission.kept_answer;
   stream_.expires_after(request_timeout);
   if (!expects_continue(head) || parser_->is_done()) return read_body();
   http::async_write(stream_, continue_,
@@ -87,10 +88,11 @@ void HttpSession::on_header(beast::error_code error, std::size_t) {
 
 void HttpSession::read_body() {
   http::async_read(stream_, buffer_, *parser_,
-                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this(), slow_));
+                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this(), slow_,
+                                             kept_answer_));
 }
 
-void HttpSession::on_read(bool slow, beast::error_code error, std::size_t) {
+void HttpSession::on_read(bool slow, bool kept_answer, beast::error_code error, std::size_t) {
   if (error == http::error::body_limit) {
     return refuse(error_response(413, "The request body is too large"));
   }
@@ -105,6 +107,9 @@ void HttpSession::on_read(bool slow, beast::error_code error, std::size_t) {
   auto request = to_api_request(message);
   if (!request.parse_target()) {
     return refuse(error_response(400, "The request target is malformed"));
+  }
+  if (kept_answer) {
+    if (auto kept = parts_.api.kept_answer(request)) return write(std::move(*kept), keep_alive);
   }
   // Handlers wait on the database or the outside world: they run on a pool and the answer
   // comes back to this connection's strand.

@@ -1,8 +1,12 @@
 #include <fmt/format.h>
 
+#include <memory>
+
+#include "core/json_text.hpp"
 #include "routes/routes.hpp"
 #include "search/workspace_search.hpp"
 #include "storage/database.hpp"
+#include "storage/kept_answers.hpp"
 
 namespace korvane::server {
 namespace {
@@ -31,10 +35,55 @@ Result<std::string> required_text(const RequestContext& context, const char* nam
   return *text;
 }
 
+// What one search asks: the words as typed and the most results.
+struct SearchQuestion {
+  std::string query;
+  int limit = 0;
+
+  std::string key() const { return std::to_string(limit) + '\n' + query; }
+};
+
+Result<SearchQuestion> search_question(const RequestContext& context) {
+  auto query = required_text(context, "q");
+  if (!query) return fail(query.error());
+  auto limit = bounded_integer(context, "limit", 20, 1, 50);
+  if (!limit) return fail(limit.error());
+  return SearchQuestion{std::move(*query), *limit};
+}
+
+Result<std::string> search_answer(Connection& connection, const SearchQuestion& question) {
+  auto hits = search_workspace(connection, question.query, question.limit);
+  if (!hits) return fail(hits.error());
+  nlohmann::json results = nlohmann::json::array();
+  for (const auto& hit : *hits) {
+    results.push_back({{"type", hit.type},
+                       {"id", hit.id},
+                       {"title", hit.title},
+                       {"subtitle", hit.subtitle},
+                       {"snippet", hit.snippet},
+                       {"relevance", hit.relevance}});
+    if (hit.archived) results.back()["archived"] = true;
+  }
+  return compact_json(
+      {{"query", question.query}, {"total", results.size()}, {"results", std::move(results)}});
+}
+
+HttpResponse text_answer(const std::string& body) {
+  HttpResponse response;
+  response.body = body;
+  return response;
+}
+
+// Every indexed record reaches the index through search_documents (storage/search_triggers),
+// so its counter moves with every change a search could show.
+constexpr std::size_t kept_searches = 128;
+
 }  // namespace
 
 void add_search_routes(Router& router, AppContext& app) {
   Database& database = app.database;
+  auto searches = std::make_shared<KeptAnswers>(
+      database, std::vector<std::string_view>{"search_documents"}, kept_searches);
   router.add(
       {.method = Method::get,
        .pattern = "/api/search",
@@ -63,26 +112,21 @@ void add_search_routes(Router& router, AppContext& app) {
                                                                 {"archived", schema::boolean()}},
                                                                {"type", "id", "title"}))}},
                       {"query", "total", "results"})),
-       .handler = [&database](const RequestContext& context) -> Result<HttpResponse> {
-         auto query = required_text(context, "q");
-         if (!query) return fail(query.error());
-         auto limit = bounded_integer(context, "limit", 20, 1, 50);
-         if (!limit) return fail(limit.error());
-         auto hits = database.read(
-             [&](Connection& connection) { return search_workspace(connection, *query, *limit); });
-         if (!hits) return fail(hits.error());
-         nlohmann::json results = nlohmann::json::array();
-         for (const auto& hit : *hits) {
-           results.push_back({{"type", hit.type},
-                              {"id", hit.id},
-                              {"title", hit.title},
-                              {"subtitle", hit.subtitle},
-                              {"snippet", hit.snippet},
-                              {"relevance", hit.relevance}});
-           if (hit.archived) results.back()["archived"] = true;
-         }
-         return json_response(
-             {{"query", *query}, {"total", results.size()}, {"results", std::move(results)}});
+       .handler = [searches](const RequestContext& context) -> Result<HttpResponse> {
+         auto question = search_question(context);
+         if (!question) return fail(question.error());
+         auto answer = searches->current(question->key(), [&](Connection& connection) {
+           return search_answer(connection, *question);
+         });
+         if (!answer) return fail(answer.error());
+         return text_answer(**answer);
+       },
+       .kept_answer = [searches](const RequestContext& context) -> std::optional<HttpResponse> {
+         auto question = search_question(context);
+         if (!question) return std::nullopt;
+         auto answer = searches->if_current(question->key());
+         if (!answer || !*answer) return std::nullopt;
+         return text_answer(**answer);
        }});
   router.add({.method = Method::get,
               .pattern = "/api/search/autocomplete",

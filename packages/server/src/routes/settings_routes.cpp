@@ -22,6 +22,12 @@ Handler with_body(SettingsService& settings,
   };
 }
 
+HttpResponse record_answer(const SettingsRecord& record) {
+  HttpResponse response;
+  response.body = record.text;
+  return response;
+}
+
 }  // namespace
 
 void add_settings_routes(Router& router, AppContext& app) {
@@ -34,7 +40,16 @@ void add_settings_routes(Router& router, AppContext& app) {
                            "The settings record. Credentials are never returned: has… "
                            "flags say which are stored.")
                   .answers(schema::ref("SettingsRecord")),
-       .handler = [&settings](const RequestContext&) { return json_answer(settings.record()); }});
+       .handler = [&settings](const RequestContext&) -> Result<HttpResponse> {
+         auto record = settings.record();
+         if (!record) return fail(record.error());
+         return record_answer(**record);
+       },
+       .kept_answer = [&settings](const RequestContext&) -> std::optional<HttpResponse> {
+         auto record = settings.kept_record();
+         if (!record || !*record) return std::nullopt;
+         return record_answer(**record);
+       }});
   router.add({.method = Method::put,
               .pattern = "/api/settings",
               .doc = settings_doc("Update the settings", "updateSettings",

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +10,9 @@
 
 #include "core/status.hpp"
 #include "http/cached_entity.hpp"
+#include "storage/kept_per_generation.hpp"
 
 namespace korvane::server {
-
-class Connection;
-class Database;
 
 // The answer of a route that lists whole tables, kept in memory (with its tag and compressed
 // forms) until a write changes one of the tables it reads, as their change counters tell.
@@ -36,13 +32,7 @@ class TableAnswerCache {
   Result<HttpResponse> respond(const HttpRequest& request, BrowserCache policy);
 
  private:
-  Database& database_;
-  std::vector<std::string_view> tables_;
-  Builder build_;
-  std::mutex build_mutex_;
-  std::mutex entity_mutex_;  // guards entity_ and generation_
-  std::shared_ptr<const CachedEntity> entity_;
-  std::int64_t generation_ = -1;
+  KeptPerGeneration<CachedEntity> kept_;
 };
 
 // A builder for answers made as JSON values (lists of a few hundred records at most).

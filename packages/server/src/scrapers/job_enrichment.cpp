@@ -22,11 +22,12 @@ bool ai_configured(SettingsService& settings, AiService& ai) {
   auto access = ai.route("scrapeEnrichment");
   if (!access) return false;
   if (access->provider != "local") return true;
-  auto record = settings.record();
-  if (!record) return false;
+  auto kept = settings.record();
+  if (!kept) return false;
+  const auto& record = (*kept)->value;
   const auto set = [&](const char* key) {
-    return (*record).contains(key) && (*record)[key].is_string() &&
-           !trim((*record)[key].get<std::string>()).empty();
+    return record.contains(key) && record[key].is_string() &&
+           !trim(record[key].get<std::string>()).empty();
   };
   return set("localModelName") || set("localModelEndpoint");
 }

@@ -5,6 +5,7 @@
 #include "ai/json_probe.hpp"
 #include "core/clock.hpp"
 #include "core/json_fields.hpp"
+#include "core/json_text.hpp"
 #include "core/text.hpp"
 #include "settings/provider_catalog.hpp"
 #include "settings/provider_check.hpp"
@@ -66,8 +67,23 @@ Result<json> read_record(Connection& connection) {
 
 }  // namespace
 
-Result<json> SettingsService::record() {
-  return database_.read([](Connection& connection) { return read_record(connection); });
+SettingsService::SettingsService(Database& database, SecretBox secrets, HttpFetcher& fetcher,
+                                 std::chrono::milliseconds provider_timeout)
+    : database_(database),
+      secrets_(std::move(secrets)),
+      fetcher_(fetcher),
+      provider_timeout_(provider_timeout),
+      record_(database, {"settings", "secrets"},
+              [](Connection& connection) -> Result<std::shared_ptr<const SettingsRecord>> {
+                auto record = read_record(connection);
+                if (!record) return fail(record.error());
+                auto text = compact_json(*record);
+                return std::make_shared<const SettingsRecord>(
+                    SettingsRecord{std::move(*record), std::move(text)});
+              }) {}
+
+Result<std::shared_ptr<const SettingsRecord>> SettingsService::record() {
+  return record_.current();
 }
 
 Result<json> SettingsService::stored_members() {

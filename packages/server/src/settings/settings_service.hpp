@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,28 +12,32 @@
 #include "core/status.hpp"
 #include "settings/provider_check.hpp"
 #include "settings/settings_patch.hpp"
+#include "storage/kept_per_generation.hpp"
 
 namespace korvane::server {
 
-class Connection;
-class Database;
-
 // Whether an AI provider is set up: a local model endpoint or a cloud provider's key stored.
 Result<bool> ai_provider_configured(Connection& connection);
+
+// The settings record as answers show it, and its JSON text.
+struct SettingsRecord {
+  nlohmann::json value;
+  std::string text;
+};
 
 // The workspace settings record: plain members in one stored JSON object, credentials sealed
 // in the secret store. Answers never carry a credential, only has… flags.
 class SettingsService {
  public:
   SettingsService(Database& database, SecretBox secrets, HttpFetcher& fetcher,
-                  std::chrono::milliseconds provider_timeout)
-      : database_(database),
-        secrets_(std::move(secrets)),
-        fetcher_(fetcher),
-        provider_timeout_(provider_timeout) {}
+                  std::chrono::milliseconds provider_timeout);
 
-  // The record as the client reads it, defaults filled in.
-  Result<nlohmann::json> record();
+  // The record as the client reads it, defaults filled in. It is read often (every request of
+  // the client's shell, every AI call), so it is kept until the settings or the stored
+  // credentials change.
+  Result<std::shared_ptr<const SettingsRecord>> record();
+  // The kept record when it is still current; null when it must be read again (record()).
+  Result<std::shared_ptr<const SettingsRecord>> kept_record() { return record_.if_current(); }
   // Applies a checked patch in one transaction and returns the new record.
   Result<nlohmann::json> apply(const SettingsPatch& patch);
   Result<nlohmann::json> update(const nlohmann::json& body);
@@ -60,6 +65,7 @@ class SettingsService {
   SecretBox secrets_;
   HttpFetcher& fetcher_;
   std::chrono::milliseconds provider_timeout_;
+  KeptPerGeneration<SettingsRecord> record_;
 };
 
 }  // namespace korvane::server

@@ -163,7 +163,7 @@ Result<json> SpeechService::transcribe(const json& body) {
 
   auto record = settings_.record();
   if (!record) return fail(record.error());
-  const auto profile = profile_of(*record);
+  const auto profile = profile_of((*record)->value);
   const auto chosen = provider->value_or(profile.stt.provider);
   if (chosen == "browser") {
     return fail(Status::invalid(
@@ -221,7 +221,7 @@ Result<json> SpeechService::synthesize(const json& body) {
 
   auto record = settings_.record();
   if (!record) return fail(record.error());
-  const auto profile = profile_of(*record);
+  const auto profile = profile_of((*record)->value);
   auto voice_name = trim(voice->value_or(""));
   if (voice_name.empty()) voice_name = profile.voice;
 

@@ -1,6 +1,7 @@
 #include "storage/change_counters.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "storage/database.hpp"
 
@@ -30,18 +31,24 @@ std::string change_counter_sql(std::span<const std::string_view> tables, bool cr
 
 Result<std::int64_t> change_generation(Connection& connection,
                                        std::span<const std::string_view> tables) {
-  // One statement per table keeps every SQL text constant (and cached per connection).
-  std::int64_t sum = 0;
-  for (auto table : tables) {
-    auto statement = connection.prepare("SELECT generation FROM change_counters WHERE name = ?1");
-    if (!statement) return fail(statement.error());
-    statement->bind(1, table);
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) return fail(Status::io_error(fmt::format("no change counter for {}", table)));
-    sum += statement->integer(0);
+  // One constant statement for any set of up to eight tables (the unused places stay NULL and
+  // match nothing), so a kept answer checks its freshness with a single cached lookup.
+  constexpr std::size_t places = 8;
+  if (tables.size() > places) {
+    return fail(Status::io_error(fmt::format("cannot sum more than {} change counters", places)));
   }
-  return sum;
+  auto statement = connection.prepare(
+      "SELECT count(*), coalesce(sum(generation), 0) FROM change_counters "
+      "WHERE name IN (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  if (!statement) return fail(statement.error());
+  for (std::size_t i = 0; i < tables.size(); ++i) statement->bind(static_cast<int>(i + 1), tables[i]);
+  auto row = statement->step();
+  if (!row) return fail(row.error());
+  if (!*row || statement->integer(0) != static_cast<std::int64_t>(tables.size())) {
+    return fail(Status::io_error(
+        fmt::format("no change counter for one of {}", fmt::join(tables, ", "))));
+  }
+  return statement->integer(1);
 }
 
 }  // namespace korvane::server

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "storage/change_counters.hpp"
+
 namespace korvane::server {
 
 Statement::Statement(Connection* connection, sqlite3_stmt* statement, bool* in_use)
@@ -146,7 +148,7 @@ Connection::~Connection() {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
-  auto found = cache_.find(std::string(sql));
+  auto found = cache_.find(sql);
   if (found != cache_.end() && !found->second.in_use) {
     found->second.in_use = true;
     return Statement(this, found->second.statement, &found->second.in_use);
@@ -241,8 +243,9 @@ Database::Lease::~Lease() {
   database_.available_.notify_one();
 }
 
-Database::Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections)
-    : path_(std::move(path)), connections_(std::move(connections)) {
+Database::Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections,
+                   std::unique_ptr<Connection> counters)
+    : path_(std::move(path)), connections_(std::move(connections)), counters_(std::move(counters)) {
   for (auto& connection : connections_) idle_.push_back(connection.get());
 }
 
@@ -254,7 +257,14 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
     if (!connection) return fail(connection.error());
     opened.push_back(std::move(*connection));
   }
-  return std::unique_ptr<Database>(new Database(path, std::move(opened)));
+  auto counters = Connection::open(path);
+  if (!counters) return fail(counters.error());
+  return std::unique_ptr<Database>(new Database(path, std::move(opened), std::move(*counters)));
+}
+
+Result<std::int64_t> Database::generation(std::span<const std::string_view> tables) {
+  std::scoped_lock lock(counters_mutex_);
+  return change_generation(*counters_, tables);
 }
 
 }  // namespace korvane::server

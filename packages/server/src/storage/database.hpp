@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -112,8 +114,13 @@ class Connection {
     sqlite3_stmt* statement = nullptr;
     bool in_use = false;
   };
+  // Looked up by the SQL text as given, without copying it into a key first.
+  struct SqlHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+  };
   sqlite3* handle_;
-  std::unordered_map<std::string, CachedStatement> cache_;
+  std::unordered_map<std::string, CachedStatement, SqlHash, std::equal_to<>> cache_;
 };
 
 // The first column of every row of a query without parameters, as text.
@@ -163,6 +170,11 @@ class Database {
     return result;
   }
 
+  // The change generation of `tables` (storage/change_counters), read on a connection kept
+  // for this one small read: answers kept in memory check it on the network thread, which
+  // must never wait for a pool connection that a long request holds.
+  Result<std::int64_t> generation(std::span<const std::string_view> tables);
+
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -176,10 +188,13 @@ class Database {
     Database& database_;
   };
 
-  Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections);
+  Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections,
+           std::unique_ptr<Connection> counters);
 
   std::filesystem::path path_;
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::unique_ptr<Connection> counters_;
+  std::mutex counters_mutex_;
   std::vector<Connection*> idle_;
   std::mutex mutex_;
   std::condition_variable available_;

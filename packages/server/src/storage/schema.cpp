@@ -364,6 +364,13 @@ CREATE TABLE automation_apply_policy (
 )sql";
 }
 
+// Answers kept in memory that show which credentials are stored (the settings record) or what
+// the search index holds must notice writes to those tables too.
+std::string schema_v5() {
+  static constexpr std::array<std::string_view, 2> counted{"secrets", "search_documents"};
+  return change_counter_sql(counted, false);
+}
+
 struct Migration {
   int version;
   std::string (*sql)();
@@ -371,7 +378,8 @@ struct Migration {
 
 // Append only: a released migration never changes, later schema work adds a new version.
 constexpr std::array migrations{Migration{1, schema_v1}, Migration{2, schema_v2},
-                                Migration{3, schema_v3}, Migration{4, schema_v4}};
+                                Migration{3, schema_v3}, Migration{4, schema_v4},
+                                Migration{5, schema_v5}};
 
 constexpr std::array<std::string_view, 22> backup_table_names{
     "settings",

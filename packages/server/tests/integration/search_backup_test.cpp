@@ -274,7 +274,11 @@ TEST_F(SearchBackupTest, SearchRanksTitleMatchesFirstAndCoversEveryKind) {
   }
   EXPECT_EQ(get_as(key, "/api/search").status, 400);
   EXPECT_EQ(get_as(key, "/api/search?q=unreal&limit=0").status, 400);
-  EXPECT_EQ(get_as(key, "/api/search?q=unreal&limit=2").json()["results"].size(), 2u);
+  // A smaller limit gives the head of the same ranking, snippets and all.
+  const auto head = get_as(key, "/api/search?q=unreal&limit=2").json()["results"];
+  ASSERT_EQ(head.size(), 2u);
+  EXPECT_EQ(head[0], results[0]);
+  EXPECT_EQ(head[1], results[1]);
 }
 
 TEST_F(SearchBackupTest, IndexFollowsEveryChange) {
@@ -286,6 +290,10 @@ TEST_F(SearchBackupTest, IndexFollowsEveryChange) {
   ASSERT_EQ(import(document_with(tables)).status, 200);
   for (const auto& hit : search("unreal")) EXPECT_NE(hit["id"], "job-1");
   EXPECT_EQ(search("godot")[0]["id"], "job-1");
+  // Answers are kept between writes; one through another connection is seen as well.
+  EXPECT_FALSE(search("godot")[0].contains("archived"));
+  exec_sql("UPDATE jobs SET archived_at = '2030-01-01T00:00:00.000Z' WHERE id = 'job-1'");
+  EXPECT_EQ(search("godot")[0]["archived"], true);
 }
 
 TEST_F(SearchBackupTest, AutocompleteSuggestsDistinctTitles) {

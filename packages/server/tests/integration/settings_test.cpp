@@ -1,3 +1,4 @@
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -167,6 +168,43 @@ TEST_F(SettingsTest, InvalidUpdatesChangeNothingAndNameTheField) {
         << c.body.dump() << " -> " << answer.body;
   }
   EXPECT_EQ(settings(), before);
+}
+
+// The record is kept in memory between writes: each kind of write must be seen by the next
+// read, whoever makes it. Every step reads first, so the record it changes was kept.
+TEST_F(SettingsTest, TheKeptRecordFollowsEveryWrite) {
+  const auto put = [&](const std::string& path, const json& body) {
+    ASSERT_EQ(send_as(key, "PUT", path, body).status, 200) << path;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    const char* member;
+    json expected;
+  } steps[] = {
+      {"a route", [&] { put("/api/settings", {{"theme", "business"}}); }, "theme", "business"},
+      {"another connection",
+       [&] { exec_sql("UPDATE settings SET data = json_set(data, '$.language', 'ja-JP')"); },
+       "language", "ja-JP"},
+      {"a stored credential", [&] { put("/api/settings/api-keys", {{"openaiApiKey", "sk-1"}}); },
+       "hasOpenaiKey", true},
+      {"a credential removed by another connection", [&] { exec_sql("DELETE FROM secrets"); },
+       "hasOpenaiKey", false},
+      {"a backup import",
+       [&] {
+         const auto backup = get_as(key, "/api/settings/export").body;
+         put("/api/settings", {{"theme", "corporate"}});
+         ASSERT_EQ(settings()["theme"], "corporate");
+         auto imported = send("POST", "/api/settings/import", backup, bearer(key));
+         ASSERT_EQ(imported.status, 200) << imported.body;
+       },
+       "theme", "business"},
+  };
+  for (const auto& step : steps) {
+    (void)settings();
+    step.write();
+    EXPECT_EQ(settings()[step.member], step.expected) << step.name;
+  }
 }
 
 TEST_F(SettingsTest, JobTaxonomyIsStored) {
