@@ -1,6 +1,5 @@
 #include "storage/kept_answers.hpp"
 
-#include "storage/change_counters.hpp"
 #include "storage/database.hpp"
 #include "storage/kept_per_generation.hpp"
 
@@ -31,14 +30,7 @@ Result<std::shared_ptr<const std::string>> KeptAnswers::current(const std::strin
   if (auto answer = kept(question, *generation)) return answer;
 
   std::int64_t built_generation = 0;
-  auto built = database_.read([&](Connection& connection) -> Result<std::string> {
-    ReadSnapshot snapshot(connection);
-    if (auto begun = snapshot.begin(); !begun) return fail(begun.error());
-    auto now = change_generation(connection, tables_);
-    if (!now) return fail(now.error());
-    built_generation = *now;
-    return build(connection);
-  });
+  auto built = read_at_generation(database_, tables_, built_generation, build);
   if (!built) return fail(built.error());
   auto answer = std::make_shared<const std::string>(std::move(*built));
   std::scoped_lock lock(mutex_);

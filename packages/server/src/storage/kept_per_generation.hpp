@@ -29,6 +29,22 @@ class ReadSnapshot {
   bool open_ = false;
 };
 
+// Runs `build` on one connection inside a read snapshot and sets `generation` to the tables'
+// generation in that snapshot, so what was built is filed under the generation it shows.
+template <typename Build>
+auto read_at_generation(Database& database, const std::vector<std::string_view>& tables,
+                        std::int64_t& generation, const Build& build)
+    -> decltype(build(std::declval<Connection&>())) {
+  return database.read([&](Connection& connection) -> decltype(build(connection)) {
+    ReadSnapshot snapshot(connection);
+    if (auto begun = snapshot.begin(); !begun) return fail(begun.error());
+    auto now = change_generation(connection, tables);
+    if (!now) return fail(now.error());
+    generation = *now;
+    return build(connection);
+  });
+}
+
 // A value built from a few tables, kept in memory until a write changes one of them, as their
 // change counters tell (storage/change_counters), whoever wrote: a route, a run, an import or
 // another process. A reader then pays one small counter read instead of the build. Safe to
@@ -59,14 +75,7 @@ class KeptPerGeneration {
     std::scoped_lock building(build_mutex_);
     if (auto value = kept(*generation)) return value;
     std::int64_t built_generation = 0;
-    auto built = database_.read([&](Connection& connection) -> Result<std::shared_ptr<const T>> {
-      ReadSnapshot snapshot(connection);
-      if (auto begun = snapshot.begin(); !begun) return fail(begun.error());
-      auto now = change_generation(connection, tables_);
-      if (!now) return fail(now.error());
-      built_generation = *now;
-      return build_(connection);
-    });
+    auto built = read_at_generation(database_, tables_, built_generation, build_);
     if (!built) return fail(built.error());
     std::scoped_lock lock(value_mutex_);
     value_ = *built;
