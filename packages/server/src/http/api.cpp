@@ -49,7 +49,7 @@ HttpResponse Api::handle(const HttpRequest& request) const {
 Admission Api::admit(const HttpRequest& head) const {
   if (auto refused = refuse_host_or_origin(head)) return {.refusal = std::move(refused)};
   const Method lookup = head.method == Method::head ? Method::get : head.method;
-  const auto match = router_.match(lookup, head.path);
+  auto match = router_.match(lookup, head.path);
   if (match.route == nullptr || head.method == Method::options) {
     return {.body_limit = unauthenticated_body_limit};
   }
@@ -61,7 +61,11 @@ Admission Api::admit(const HttpRequest& head) const {
   return {.body_limit = authenticated ? route.body_limit
                                       : std::min(route.body_limit, unauthenticated_body_limit),
           .slow = route.slow,
-          .kept_answer = static_cast<bool>(route.kept_answer)};
+          .route = std::move(match)};
+}
+
+HttpResponse Api::answer(const HttpRequest& request, RouteMatch route) const {
+  return finish(request, run_handler(request, std::move(route)));
 }
 
 HttpResponse Api::preflight(const HttpRequest& request) const {
@@ -101,14 +105,12 @@ bool Api::route_needs_key(const Route& route) const {
   return true;
 }
 
-std::optional<HttpResponse> Api::kept_answer(const HttpRequest& request) const {
-  if (request.method == Method::options || refuse_host_or_origin(request)) return std::nullopt;
-  auto routed = route_for(request);
-  auto* match = std::get_if<RouteMatch>(&routed);
-  if (match == nullptr || !match->route->kept_answer) return std::nullopt;
+std::optional<HttpResponse> Api::kept_answer(const HttpRequest& request,
+                                             const RouteMatch& route) const {
+  if (!route.route->kept_answer) return std::nullopt;
   std::optional<HttpResponse> response;
   try {
-    response = match->route->kept_answer(RequestContext(request, std::move(match->params)));
+    response = route.route->kept_answer(RequestContext(request, route.params));
   } catch (...) {
     return std::nullopt;  // the handler runs and reports the failure
   }
@@ -147,11 +149,13 @@ std::variant<RouteMatch, HttpResponse> Api::route_for(const HttpRequest& request
 HttpResponse Api::dispatch(const HttpRequest& request) const {
   auto routed = route_for(request);
   if (auto* refused = std::get_if<HttpResponse>(&routed)) return std::move(*refused);
-  auto& match = std::get<RouteMatch>(routed);
-  const Route& route = *match.route;
+  return run_handler(request, std::get<RouteMatch>(std::move(routed)));
+}
+
+HttpResponse Api::run_handler(const HttpRequest& request, RouteMatch route) const {
   HttpResponse response;
   try {
-    auto result = route.handler(RequestContext(request, std::move(match.params)));
+    auto result = route.route->handler(RequestContext(request, std::move(route.params)));
     response = result ? std::move(*result) : status_response(result.error());
   } catch (const std::exception& error) {
     response = status_response(Status::io_error(std::string("handler failed: ") + error.what()));

@@ -33,7 +33,10 @@ struct Admission {
   std::optional<HttpResponse> refusal;  // answer this at once and read no body
   std::size_t body_limit = 0;
   bool slow = false;  // the route waits on outbound calls: run it on the slow pool
-  bool kept_answer = false;  // the route may answer from memory: try that on the network thread
+  // The route the header was admitted to, key checked, with its parameters: the request runs
+  // there without being routed or checked again (answer). Empty when handle() must answer the
+  // whole request (no such route, a preflight).
+  std::optional<RouteMatch> route;
 };
 
 // Turns one request into one response: Host and Origin checks, CORS (preflight included),
@@ -45,13 +48,16 @@ class Api {
       : router_(router), origins_(origins), auth_(auth) {}
 
   HttpResponse handle(const HttpRequest& request) const;
-  // The answer the route keeps in memory (Route::kept_answer), when the request passes every
-  // check and the kept answer is current; nothing otherwise, and handle() then answers.
-  std::optional<HttpResponse> kept_answer(const HttpRequest& request) const;
 
   // Checks Host, Origin and the key on the header alone (`head` has no body yet), so a
   // refused request is answered without reading or buffering its body.
   Admission admit(const HttpRequest& head) const;
+  // The answer to a request whose header admit() let through to `route`, its body now read.
+  HttpResponse answer(const HttpRequest& request, RouteMatch route) const;
+  // What the admitted route keeps in memory (Route::kept_answer) when it is current; nothing
+  // otherwise, and answer() then runs the handler.
+  std::optional<HttpResponse> kept_answer(const HttpRequest& request,
+                                          const RouteMatch& route) const;
 
   // Nothing when the socket upgrade may go ahead; otherwise the answer that refuses it.
   std::optional<HttpResponse> refuse_socket(const HttpRequest& request) const;
@@ -59,6 +65,7 @@ class Api {
  private:
   std::optional<HttpResponse> refuse_host_or_origin(const HttpRequest& request) const;
   HttpResponse dispatch(const HttpRequest& request) const;
+  HttpResponse run_handler(const HttpRequest& request, RouteMatch route) const;
   // The route the request may run with its parameters, or the answer that refuses it.
   std::variant<RouteMatch, HttpResponse> route_for(const HttpRequest& request) const;
   HttpResponse preflight(const HttpRequest& request) const;

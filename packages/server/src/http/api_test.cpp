@@ -181,11 +181,56 @@ TEST_F(ApiTest, AdmitsOnTheHeaderAlone) {
   EXPECT_TRUE(api.admit(slow).slow);
 }
 
+// A connection routes and checks the header once (admit) and then runs the request on that
+// route (answer): the answer must be the one the whole request gets from handle().
+TEST_F(ApiTest, AnAdmittedRequestIsAnsweredAsTheWholeRequestWouldBe) {
+  static const struct {
+    const char* name;
+    Method method;
+    const char* target;
+    const char* body;
+    HeaderList headers;
+  } cases[] = {
+      {"parameters and body",
+       Method::post,
+       "/api/items/7",
+       R"({"a":1})",
+       {{"authorization", "Bearer good"}, {"origin", "korvane://localhost"}}},
+      {"handler failure", Method::post, "/api/items/throw", "", {{"authorization", "Bearer good"}}},
+      {"handler refusal",
+       Method::post,
+       "/api/items/missing",
+       "",
+       {{"authorization", "Bearer good"}}},
+      {"open route, no key", Method::get, "/api/open", "", {}},
+      {"HEAD", Method::head, "/api/open", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request;
+    request.method = c.method;
+    request.target = c.target;
+    request.headers = c.headers;
+    ASSERT_TRUE(request.parse_target());
+    auto admission = api.admit(request);
+    ASSERT_FALSE(admission.refusal);
+    ASSERT_TRUE(admission.route);
+    request.body = c.body;
+    const auto admitted = api.answer(request, std::move(*admission.route));
+    const auto whole = api.handle(request);
+    EXPECT_EQ(admitted.status, whole.status);
+    EXPECT_EQ(admitted.body, whole.body);
+    EXPECT_EQ(admitted.headers, whole.headers);
+    EXPECT_EQ(admitted.omit_body, whole.omit_body);
+  }
+}
+
 TEST_F(ApiTest, FirstRunRoutesCloseForGoodOnceTheWorkspaceWasSetUp) {
-  router.add({.method = Method::post,
-              .pattern = "/api/first-run",
-              .access = Access::open_until_first_key,
-              .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); }});
+  router.add(
+      {.method = Method::post,
+       .pattern = "/api/first-run",
+       .access = Access::open_until_first_key,
+       .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); }});
   auth.set_up = false;
   EXPECT_EQ(call(Method::post, "/api/first-run", "", {}).status, 204);
   auth.set_up = true;  // set up, then every key revoked: still closed

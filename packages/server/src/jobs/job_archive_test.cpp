@@ -97,35 +97,57 @@ TEST(JobArchiveTest, AListingAgainUnarchivesAndDuplicatesCountAsListed) {
   EXPECT_EQ(sweep(database, "2030-03-01T00:00:00.000Z").archived, 0);
 }
 
+// Both ways of reading a generation: inside a read, and the database's own kept counters,
+// which are read again only when a commit landed. Writes come through the same database and
+// through a second one on the same file, as another process would make them.
 TEST(ChangeCountersTest, EveryWriteToACountedTableMovesItsGeneration) {
   TestDatabase database;
+  auto other = std::move(*Database::open(database.folder() / "korvane.db", 1));
   static constexpr std::array<std::string_view, 2> tables{"jobs", "saved_jobs"};
-  const auto generation = [&] {
+  const auto in_a_read = [&] {
     return *database->read(
         [](Connection& connection) { return change_generation(connection, tables); });
   };
-  static const char* writes[] = {
-      "INSERT INTO jobs (id, title, company, location, posted_date, created_at, updated_at) "
-      "VALUES ('j', 'T', 'C', 'L', 'd', 'd', 'd')",
-      "UPDATE jobs SET title = 'T2'",
-      "INSERT INTO saved_jobs (job_id, saved_at) VALUES ('j', 'd')",
-      "DELETE FROM jobs",
+  const auto kept = [&] { return *database->generation(tables); };
+  const auto through_other = [&](const char* sql) {
+    ASSERT_TRUE(other->write([&](Connection& connection) { return connection.exec(sql); }));
   };
-  auto before = generation();
-  for (const char* write : writes) {
-    database.exec(write);
-    const auto after = generation();
-    EXPECT_GT(after, before) << write;
+  struct Write {
+    const char* sql;
+    bool from_other;
+  };
+  static const Write writes[] = {
+      {"INSERT INTO jobs (id, title, company, location, posted_date, created_at, updated_at) "
+       "VALUES ('j', 'T', 'C', 'L', 'd', 'd', 'd')",
+       false},
+      {"UPDATE jobs SET title = 'T2'", true},
+      {"INSERT INTO saved_jobs (job_id, saved_at) VALUES ('j', 'd')", false},
+      {"DELETE FROM saved_jobs", true},
+      {"DELETE FROM jobs", false},
+  };
+  auto before = in_a_read();
+  EXPECT_EQ(kept(), before);
+  for (const auto& write : writes) {
+    if (write.from_other) {
+      through_other(write.sql);
+    } else {
+      database.exec(write.sql);
+    }
+    const auto after = in_a_read();
+    EXPECT_GT(after, before) << write.sql;
+    EXPECT_EQ(kept(), after) << write.sql;
     before = after;
   }
   database.exec("UPDATE jobs SET title = 'none matches' WHERE id = 'missing'");
-  database.exec(
-      "INSERT INTO resumes (id, created_at, updated_at) VALUES ('r', 'd', 'd')");
-  EXPECT_EQ(generation(), before);
+  database.exec("INSERT INTO resumes (id, created_at, updated_at) VALUES ('r', 'd', 'd')");
+  EXPECT_EQ(in_a_read(), before);
+  EXPECT_EQ(kept(), before);
   static constexpr std::array<std::string_view, 1> uncounted{"resumes"};
   EXPECT_FALSE(
-      database->read([](Connection& connection) { return change_generation(connection, uncounted); })
+      database
+          ->read([](Connection& connection) { return change_generation(connection, uncounted); })
           .has_value());
+  EXPECT_FALSE(database->generation(uncounted).has_value());
 }
 
 }  // namespace

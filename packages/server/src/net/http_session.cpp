@@ -5,6 +5,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <limits>
+#include <utility>
 
 #include "core/work_queue.hpp"
 #include "http/api.hpp"
@@ -76,9 +77,11 @@ void HttpSession::on_header(beast::error_code error, std::size_t) {
   }
   parser_->body_limit(admission.body_limit);
   slow_ = admission.slow;
-  kept_answer_ = admission.kept_answer;
+  route_ = std::move(admission.route);
   stream_.expires_after(request_timeout);
-  if (!expects_continue(head) || parser_->is_done()) return read_body();
+  const bool wait_for_continue = expects_continue(head) && !parser_->is_done();
+  request_ = std::move(head);
+  if (!wait_for_continue) return read_body();
   http::async_write(stream_, continue_,
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       if (error) return self->do_close();
@@ -87,12 +90,13 @@ void HttpSession::on_header(beast::error_code error, std::size_t) {
 }
 
 void HttpSession::read_body() {
+  // Most requests carry no body: they go on at once instead of through another read.
+  if (parser_->is_done()) return on_read({}, 0);
   http::async_read(stream_, buffer_, *parser_,
-                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this(), slow_,
-                                             kept_answer_));
+                   beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
 }
 
-void HttpSession::on_read(bool slow, bool kept_answer, beast::error_code error, std::size_t) {
+void HttpSession::on_read(beast::error_code error, std::size_t) {
   if (error == http::error::body_limit) {
     return refuse(error_response(413, "The request body is too large"));
   }
@@ -102,20 +106,24 @@ void HttpSession::on_read(bool slow, bool kept_answer, beast::error_code error, 
     }
     return do_close();
   }
-  auto message = parser_->release();
+  auto& message = parser_->get();
   const bool keep_alive = message.keep_alive();
-  auto request = to_api_request(message);
-  if (!request.parse_target()) {
-    return refuse(error_response(400, "The request target is malformed"));
-  }
-  if (kept_answer) {
-    if (auto kept = parts_.api.kept_answer(request)) return write(std::move(*kept), keep_alive);
+  // The header was read into request_ when it was admitted; only the body is new.
+  request_.body = std::move(message.body());
+  auto request = std::exchange(request_, {});
+  auto route = std::exchange(route_, std::nullopt);
+  if (route) {
+    if (auto kept = parts_.api.kept_answer(request, *route)) {
+      return write(std::move(*kept), keep_alive);
+    }
   }
   // Handlers wait on the database or the outside world: they run on a pool and the answer
   // comes back to this connection's strand.
-  WorkQueue& pool = slow ? parts_.slow_work : parts_.quick_work;
-  pool.post([self = shared_from_this(), request = std::move(request), keep_alive] {
-    auto response = self->parts_.api.handle(request);
+  WorkQueue& pool = slow_ ? parts_.slow_work : parts_.quick_work;
+  pool.post([self = shared_from_this(), request = std::move(request), route = std::move(route),
+             keep_alive]() mutable {
+    auto response = route ? self->parts_.api.answer(request, std::move(*route))
+                          : self->parts_.api.handle(request);
     asio::dispatch(self->stream_.get_executor(),
                    [self, response = std::move(response), keep_alive]() mutable {
                      self->write(std::move(response), keep_alive);

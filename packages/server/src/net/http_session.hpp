@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "http/http_types.hpp"
+#include "http/router.hpp"
 #include "net/connection_tracker.hpp"
 #include "net/net_common.hpp"
 
@@ -24,7 +25,7 @@ class HttpSession : public TrackedConnection, public std::enable_shared_from_thi
   void do_read();
   void on_header(beast::error_code error, std::size_t bytes);
   void read_body();
-  void on_read(bool slow, bool kept_answer, beast::error_code error, std::size_t bytes);
+  void on_read(beast::error_code error, std::size_t bytes);
   void upgrade(HttpRequest head);
   // Answers and closes without reading the body the client may still be sending.
   void refuse(HttpResponse response);
@@ -39,8 +40,10 @@ class HttpSession : public TrackedConnection, public std::enable_shared_from_thi
   std::shared_ptr<http::response<http::string_body>> response_;
   http::response<http::empty_body> continue_{http::status::continue_, 11};
   ServerParts& parts_;
-  bool slow_ = false;         // the admitted request's route runs on the slow pool
-  bool kept_answer_ = false;  // its route may answer from memory, here (Route::kept_answer)
+  // The request being read: its header once admitted, and the route it was admitted to.
+  HttpRequest request_;
+  std::optional<RouteMatch> route_;
+  bool slow_ = false;  // its route runs on the slow pool
   bool drain_on_close_ = false;
   std::atomic<bool> idle_{false};
 };

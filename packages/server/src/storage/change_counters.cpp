@@ -1,7 +1,8 @@
 #include "storage/change_counters.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
+
+#include <algorithm>
 
 #include "storage/database.hpp"
 
@@ -29,26 +30,36 @@ std::string change_counter_sql(std::span<const std::string_view> tables, bool cr
   return sql;
 }
 
+Result<ChangeCounters> read_change_counters(Connection& connection) {
+  auto statement = connection.prepare("SELECT name, generation FROM change_counters");
+  if (!statement) return fail(statement.error());
+  ChangeCounters counters;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return fail(row.error());
+    if (!*row) return counters;
+    counters.emplace_back(statement->text(0), statement->integer(1));
+  }
+}
+
+Result<std::int64_t> sum_of_counters(const ChangeCounters& counters,
+                                     std::span<const std::string_view> tables) {
+  std::int64_t sum = 0;
+  for (auto table : tables) {
+    const auto counter = std::ranges::find(counters, table, &ChangeCounters::value_type::first);
+    if (counter == counters.end()) {
+      return fail(Status::io_error(fmt::format("no change counter for {}", table)));
+    }
+    sum += counter->second;
+  }
+  return sum;
+}
+
 Result<std::int64_t> change_generation(Connection& connection,
                                        std::span<const std::string_view> tables) {
-  // One constant statement for any set of up to eight tables (the unused places stay NULL and
-  // match nothing), so a kept answer checks its freshness with a single cached lookup.
-  constexpr std::size_t places = 8;
-  if (tables.size() > places) {
-    return fail(Status::io_error(fmt::format("cannot sum more than {} change counters", places)));
-  }
-  auto statement = connection.prepare(
-      "SELECT count(*), coalesce(sum(generation), 0) FROM change_counters "
-      "WHERE name IN (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  if (!statement) return fail(statement.error());
-  for (std::size_t i = 0; i < tables.size(); ++i) statement->bind(static_cast<int>(i + 1), tables[i]);
-  auto row = statement->step();
-  if (!row) return fail(row.error());
-  if (!*row || statement->integer(0) != static_cast<std::int64_t>(tables.size())) {
-    return fail(Status::io_error(
-        fmt::format("no change counter for one of {}", fmt::join(tables, ", "))));
-  }
-  return statement->integer(1);
+  auto counters = read_change_counters(connection);
+  if (!counters) return fail(counters.error());
+  return sum_of_counters(*counters, tables);
 }
 
 }  // namespace korvane::server

@@ -264,7 +264,20 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
 
 Result<std::int64_t> Database::generation(std::span<const std::string_view> tables) {
   std::scoped_lock lock(counters_mutex_);
-  return change_generation(*counters_, tables);
+  auto version = counters_->prepare("PRAGMA data_version");
+  if (!version) return fail(version.error());
+  auto row = version->step();
+  if (!row) return fail(row.error());
+  if (!*row) return fail(Status::io_error("PRAGMA data_version gave no value"));
+  const auto data_version = version->integer(0);
+  if (data_version != counters_data_version_) {
+    // Read after the version: a commit in between makes the next call read them again.
+    auto counters = read_change_counters(*counters_);
+    if (!counters) return fail(counters.error());
+    counters_seen_ = std::move(*counters);
+    counters_data_version_ = data_version;
+  }
+  return sum_of_counters(counters_seen_, tables);
 }
 
 }  // namespace korvane::server

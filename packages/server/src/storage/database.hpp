@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/status.hpp"
+#include "storage/change_counters.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -172,7 +173,9 @@ class Database {
 
   // The change generation of `tables` (storage/change_counters), read on a connection kept
   // for this one small read: answers kept in memory check it on the network thread, which
-  // must never wait for a pool connection that a long request holds.
+  // must never wait for a pool connection that a long request holds. The counters are read
+  // again only after a commit (PRAGMA data_version of that connection, which never writes,
+  // moves with every commit of any other connection, in this process or another).
   Result<std::int64_t> generation(std::span<const std::string_view> tables);
 
   const std::filesystem::path& path() const { return path_; }
@@ -194,7 +197,9 @@ class Database {
   std::filesystem::path path_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::unique_ptr<Connection> counters_;
-  std::mutex counters_mutex_;
+  std::mutex counters_mutex_;                          // guards counters_ and the two below
+  std::optional<std::int64_t> counters_data_version_;  // of counters_seen_, once read
+  ChangeCounters counters_seen_;
   std::vector<Connection*> idle_;
   std::mutex mutex_;
   std::condition_variable available_;
