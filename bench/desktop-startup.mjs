@@ -21,9 +21,11 @@ if (!build) throw new Error('KORVANE_BUILD_DIR is not set (bench/run sets it)')
 const RUNS = Number(process.env.BENCH_STARTUP_RUNS ?? 5)
 const SETTLE_MS = 3000
 const GOALS = { firstFrameMs: 500, hostAndServerKiB: 30 * 1024, serverKiB: 10 * 1024 }
+// The host picks the renderer (the plain one where there is no GPU rendering to gain, as under
+// Xvfb); the second row forces WebKit's default DMA-BUF renderer for comparison.
 const RENDERERS = [
-  { name: 'default renderer', env: {} },
-  { name: 'plain renderer (WEBKIT_DISABLE_DMABUF_RENDERER=1)', env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } },
+  { name: "the host's choice", env: {} },
+  { name: 'DMA-BUF renderer forced (WEBKIT_DISABLE_DMABUF_RENDERER=0)', env: { WEBKIT_DISABLE_DMABUF_RENDERER: '0' } },
 ]
 
 const isListening = (port) =>
@@ -143,6 +145,7 @@ try {
     const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
       XDG_CONFIG_HOME: join(home, 'config'), KOR_DATA_DIR: join(home, 'workspace'), ...renderer.env }
     for (const name of Object.keys(env)) if (name.startsWith('KOR_TEST_')) delete env[name]
+    if (!renderer.env.WEBKIT_DISABLE_DMABUF_RENDERER) delete env.WEBKIT_DISABLE_DMABUF_RENDERER
     const runs = []
     for (let i = 0; i < RUNS; i += 1) runs.push(await startOnce(pkg, xvfb.display, env))
     const warm = runs.slice(1)

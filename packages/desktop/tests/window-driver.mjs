@@ -105,7 +105,16 @@ export class WindowDriver {
     const driverPort = await freePort()
     const hostProcess = startProcess(host, args, {
       cwd,
-      env: { ...env, KOR_TEST_WEBDRIVER: '1', WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+      env: {
+        ...env,
+        KOR_TEST_WEBDRIVER: '1',
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+        // Where no GPU renders (Xvfb) the host picks WebKit's plain renderer, with which
+        // WebKit's own screenshot of the page (WebDriver's) can hang while the screen itself
+        // shows the page. Driven windows keep WebKit's default renderer unless a test asks;
+        // window.test.mjs starts one undriven with the host's choice and reads the screen.
+        WEBKIT_DISABLE_DMABUF_RENDERER: env.WEBKIT_DISABLE_DMABUF_RENDERER ?? '0',
+      },
     })
     let driverProcess
     try {

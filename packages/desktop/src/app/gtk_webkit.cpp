@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/application.hpp"
+#include "app/renderer_choice.hpp"
 #include "app/window_dialogs.hpp"
 #include "shell/download_names.hpp"
 #include "shell/page_policy.hpp"
@@ -454,6 +455,7 @@ class GtkWebKitApp final : public App, public AppHandle {
 }  // namespace
 
 Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
+  choose_renderer();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));
