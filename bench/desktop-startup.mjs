@@ -14,6 +14,7 @@ import { connect } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
+import { descendants } from '../packages/desktop/tests/process-tree.mjs'
 
 const root = join(import.meta.dirname, '..')
 const build = process.env.KORVANE_BUILD_DIR
@@ -53,24 +54,9 @@ function startXvfb() {
   })
 }
 
-// Every process below `pid`, with its command name and resident set.
+// The process `pid` and every process below it, with its command name and resident set.
 function processTree(pid) {
-  const tree = []
-  const visit = (id) => {
-    let children = ''
-    try {
-      children = readFileSync(`/proc/${id}/task/${id}/children`, 'utf8')
-    } catch {
-      return
-    }
-    for (const child of children.split(' ').filter(Boolean).map(Number)) {
-      tree.push({ pid: child, ...residentOf(child) })
-      visit(child)
-    }
-  }
-  tree.push({ pid, ...residentOf(pid) })
-  visit(pid)
-  return tree
+  return [pid, ...descendants(pid)].map((id) => ({ pid: id, ...residentOf(id) }))
 }
 
 // Resident set, and the part of it no other process shares (private pages): a host that

@@ -8,6 +8,7 @@ import { join } from 'node:path'
 import { test } from 'node:test'
 
 import { WindowDriver, freePort, isListening, startProcess, stopProcess, waitUntil } from '../window-driver.mjs'
+import { descendants } from '../process-tree.mjs'
 import { distinctColours } from './png.mjs'
 import { defer, fakePackage, isAlive, privateHome, saveArtifact, screenshotScreen, waitForClient } from './fixture.mjs'
 
@@ -25,25 +26,6 @@ function serverPid(home) {
   return Number(/^pid=(\d+)$/m.exec(readFileSync(join(home.dirs.home, 'server.txt'), 'utf8'))[1])
 }
 
-// Every process below `pid` with its command name.
-function descendants(pid) {
-  const found = []
-  const visit = (id) => {
-    let children = ''
-    try {
-      children = readFileSync(`/proc/${id}/task/${id}/children`, 'utf8')
-    } catch {
-      return
-    }
-    for (const child of children.split(' ').filter(Boolean).map(Number)) {
-      found.push({ pid: child, name: readFileSync(`/proc/${child}/comm`, 'utf8').trim() })
-      visit(child)
-    }
-  }
-  visit(pid)
-  return found
-}
-
 const renderNodeHere = () => existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD'))
 
 test('without GPU rendering the host gives the web view the plain renderer, and the window paints', async (t) => {
@@ -56,9 +38,11 @@ test('without GPU rendering the host gives the web view the plain renderer, and 
   defer(t, () => stopProcess(host))
   const screen = await screenshotScreen('window-plain-renderer.png')
   assert.ok(screen.colours > 8, `the screen shows the page (${screen.file})`)
-  const web = descendants(host.child.pid).find((process) => process.name.startsWith('WebKitWebProces'))
+  const web = descendants(host.child.pid).find((pid) =>
+    readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
+  )
   assert.ok(web, 'the web view runs its web process')
-  const environment = readFileSync(`/proc/${web.pid}/environ`, 'utf8').split('\0')
+  const environment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0')
   assert.ok(environment.includes('WEBKIT_DISABLE_DMABUF_RENDERER=1'), 'the web process was started with the plain renderer')
 })
 

@@ -44,15 +44,21 @@ class ApiTest : public ::testing::Test {
                 .body_limit = 64});
   }
 
-  HttpResponse call(Method method, const std::string& target, std::string body = {},
-                    HeaderList headers = {{"authorization", "Bearer good"}}) {
+  // A request as a connection hands it on, its target parsed.
+  static HttpRequest request_of(Method method, const std::string& target, HeaderList headers,
+                                std::string body = {}) {
     HttpRequest request;
     request.method = method;
     request.target = target;
     request.headers = std::move(headers);
     request.body = std::move(body);
     EXPECT_TRUE(request.parse_target());
-    return api.handle(request);
+    return request;
+  }
+
+  HttpResponse call(Method method, const std::string& target, std::string body = {},
+                    HeaderList headers = {{"authorization", "Bearer good"}}) {
+    return api.handle(request_of(method, target, std::move(headers), std::move(body)));
   }
 
   Router router;
@@ -163,22 +169,13 @@ TEST_F(ApiTest, AdmitsOnTheHeaderAlone) {
               .slow = true});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HttpRequest head;
-    head.method = c.method;
-    head.target = c.target;
-    head.headers = c.headers;
-    ASSERT_TRUE(head.parse_target());
-    const auto admission = api.admit(head);
+    const auto admission = api.admit(request_of(c.method, c.target, c.headers));
     EXPECT_EQ(admission.refusal ? admission.refusal->status : 0, c.refusal);
     if (!admission.refusal) {
       EXPECT_EQ(admission.body_limit, c.body_limit);
     }
   }
-  HttpRequest slow;
-  slow.method = Method::post;
-  slow.target = "/api/large-open";
-  ASSERT_TRUE(slow.parse_target());
-  EXPECT_TRUE(api.admit(slow).slow);
+  EXPECT_TRUE(api.admit(request_of(Method::post, "/api/large-open", {})).slow);
 }
 
 // A connection routes and checks the header once (admit) and then runs the request on that
@@ -207,11 +204,7 @@ TEST_F(ApiTest, AnAdmittedRequestIsAnsweredAsTheWholeRequestWouldBe) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HttpRequest request;
-    request.method = c.method;
-    request.target = c.target;
-    request.headers = c.headers;
-    ASSERT_TRUE(request.parse_target());
+    auto request = request_of(c.method, c.target, c.headers);
     auto admission = api.admit(request);
     ASSERT_FALSE(admission.refusal);
     ASSERT_TRUE(admission.route);
