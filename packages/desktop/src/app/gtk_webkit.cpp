@@ -455,7 +455,7 @@ class GtkWebKitApp final : public App, public AppHandle {
 }  // namespace
 
 Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
-  choose_renderer();
+  choose_renderer(system);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));

@@ -3,41 +3,24 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+
+#include "text/ascii.hpp"
 
 namespace korvane::desktop::app {
 namespace {
 
+using text::equals_ignoring_case;
+
 constexpr std::string_view kRendererSetting = "WEBKIT_DISABLE_DMABUF_RENDERER";
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-// Mesa reads LIBGL_ALWAYS_SOFTWARE as a boolean: "1", "true", "yes" and "y" switch it on.
-bool switched_on(std::string_view value) {
-  constexpr std::array kOn{"1", "true", "yes", "y"};
-  return std::ranges::any_of(kOn,
-                             [&](std::string_view on) { return equals_ignoring_case(value, on); });
-}
-
-bool software_driver(std::string_view driver) {
-  constexpr std::array kSoftware{"llvmpipe", "softpipe", "swrast", "lavapipe"};
+// Equal to one of `names`, whatever the case of its letters.
+bool is_one_of(std::string_view value, std::initializer_list<std::string_view> names) {
   return std::ranges::any_of(
-      kSoftware, [&](std::string_view name) { return equals_ignoring_case(driver, name); });
-}
-
-std::optional<std::string_view> env(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string_view(value);
+      names, [&](std::string_view name) { return equals_ignoring_case(value, name); });
 }
 
 bool render_node_usable() {
@@ -57,22 +40,22 @@ bool render_node_usable() {
 
 bool gpu_rendering_available(const GraphicsProbe& probe) {
   if (!probe.render_node_usable) return false;
-  if (probe.libgl_always_software && switched_on(*probe.libgl_always_software)) return false;
-  return !(probe.gallium_driver && software_driver(*probe.gallium_driver));
-}
-
-GraphicsProbe probe_graphics() {
-  return {.render_node_usable = render_node_usable(),
-          .libgl_always_software = env("LIBGL_ALWAYS_SOFTWARE"),
-          .gallium_driver = env("GALLIUM_DRIVER")};
-}
-
-void choose_renderer() {
-  if (env(kRendererSetting)) return;
-  // Set before WebKit starts its web process, which inherits it.
-  if (!gpu_rendering_available(probe_graphics())) {
-    ::setenv(std::string(kRendererSetting).c_str(), "1", 0);
+  // Mesa reads LIBGL_ALWAYS_SOFTWARE as a boolean: "1", "true", "yes" and "y" switch it on.
+  if (probe.libgl_always_software &&
+      is_one_of(*probe.libgl_always_software, {"1", "true", "yes", "y"})) {
+    return false;
   }
+  return !(probe.gallium_driver &&
+           is_one_of(*probe.gallium_driver, {"llvmpipe", "softpipe", "swrast", "lavapipe"}));
+}
+
+void choose_renderer(const platform::System& system) {
+  if (system.env(kRendererSetting)) return;
+  const GraphicsProbe probe{.render_node_usable = render_node_usable(),
+                            .libgl_always_software = system.env("LIBGL_ALWAYS_SOFTWARE"),
+                            .gallium_driver = system.env("GALLIUM_DRIVER")};
+  // Set before WebKit starts its web process, which inherits it.
+  if (!gpu_rendering_available(probe)) ::setenv(std::string(kRendererSetting).c_str(), "1", 0);
 }
 
 }  // namespace korvane::desktop::app

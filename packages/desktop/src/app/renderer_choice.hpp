@@ -5,26 +5,25 @@
 // the same pages for about a third less memory.
 
 #include <optional>
-#include <string_view>
+#include <string>
+
+#include "platform/system.hpp"
 
 namespace korvane::desktop::app {
 
 // What the machine says about GPU rendering.
 struct GraphicsProbe {
-  bool render_node_usable = false;  // a /dev/dri/renderD* node this user may open
-  std::optional<std::string_view> libgl_always_software;  // LIBGL_ALWAYS_SOFTWARE
-  std::optional<std::string_view> gallium_driver;         // GALLIUM_DRIVER
+  bool render_node_usable = false;                   // a /dev/dri/renderD* node this user may open
+  std::optional<std::string> libgl_always_software;  // LIBGL_ALWAYS_SOFTWARE
+  std::optional<std::string> gallium_driver;         // GALLIUM_DRIVER
 };
 
 // Whether the web view would gain from GPU rendering here: a render node, and GL not forced
 // onto one of Mesa's software drivers.
 bool gpu_rendering_available(const GraphicsProbe& probe);
 
-// Looks at /dev/dri and the environment of this process.
-GraphicsProbe probe_graphics();
-
 // Before WebKit starts: the plain renderer where there is no GPU rendering to gain, unless
 // the user chose a renderer (WEBKIT_DISABLE_DMABUF_RENDERER set, to anything).
-void choose_renderer();
+void choose_renderer(const platform::System& system);
 
 }  // namespace korvane::desktop::app

@@ -1,21 +1,16 @@
 #include "shell/page_policy.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "shell/app_config.hpp"
+#include "text/ascii.hpp"
 
 namespace korvane::desktop::shell {
 namespace {
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
+using text::equals_ignoring_case;
 
 struct Authority {
   std::string_view scheme;

@@ -60,7 +60,6 @@ Admission Api::admit(const HttpRequest& head) const {
   }
   return {.body_limit = authenticated ? route.body_limit
                                       : std::min(route.body_limit, unauthenticated_body_limit),
-          .slow = route.slow,
           .route = std::move(match)};
 }
 

@@ -32,7 +32,6 @@ inline constexpr std::size_t unauthenticated_body_limit = 64 * 1024;
 struct Admission {
   std::optional<HttpResponse> refusal;  // answer this at once and read no body
   std::size_t body_limit = 0;
-  bool slow = false;  // the route waits on outbound calls: run it on the slow pool
   // The route the header was admitted to, key checked, with its parameters: the request runs
   // there without being routed or checked again (answer). Empty when handle() must answer the
   // whole request (no such route, a preflight).

@@ -175,7 +175,9 @@ TEST_F(ApiTest, AdmitsOnTheHeaderAlone) {
       EXPECT_EQ(admission.body_limit, c.body_limit);
     }
   }
-  EXPECT_TRUE(api.admit(request_of(Method::post, "/api/large-open", {})).slow);
+  const auto slow = api.admit(request_of(Method::post, "/api/large-open", {}));
+  ASSERT_TRUE(slow.route);
+  EXPECT_TRUE(slow.route->route->slow);
 }
 
 // A connection routes and checks the header once (admit) and then runs the request on that
@@ -219,11 +221,10 @@ TEST_F(ApiTest, AnAdmittedRequestIsAnsweredAsTheWholeRequestWouldBe) {
 }
 
 TEST_F(ApiTest, FirstRunRoutesCloseForGoodOnceTheWorkspaceWasSetUp) {
-  router.add(
-      {.method = Method::post,
-       .pattern = "/api/first-run",
-       .access = Access::open_until_first_key,
-       .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); }});
+  router.add({.method = Method::post,
+              .pattern = "/api/first-run",
+              .access = Access::open_until_first_key,
+              .handler = [](const RequestContext&) -> Result<HttpResponse> { return no_content(); }});
   auth.set_up = false;
   EXPECT_EQ(call(Method::post, "/api/first-run", "", {}).status, 204);
   auth.set_up = true;  // set up, then every key revoked: still closed

@@ -76,7 +76,6 @@ void HttpSession::on_header(beast::error_code error, std::size_t) {
     return refuse(error_response(413, "The request body is too large"));
   }
   parser_->body_limit(admission.body_limit);
-  slow_ = admission.slow;
   route_ = std::move(admission.route);
   stream_.expires_after(request_timeout);
   const bool wait_for_continue = expects_continue(head) && !parser_->is_done();
@@ -119,7 +118,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
   }
   // Handlers wait on the database or the outside world: they run on a pool and the answer
   // comes back to this connection's strand.
-  WorkQueue& pool = slow_ ? parts_.slow_work : parts_.quick_work;
+  WorkQueue& pool = route && route->route->slow ? parts_.slow_work : parts_.quick_work;
   pool.post([self = shared_from_this(), request = std::move(request), route = std::move(route),
              keep_alive]() mutable {
     auto response = route ? self->parts_.api.answer(request, std::move(*route))

@@ -43,7 +43,6 @@ class HttpSession : public TrackedConnection, public std::enable_shared_from_thi
   // The request being read: its header once admitted, and the route it was admitted to.
   HttpRequest request_;
   std::optional<RouteMatch> route_;
-  bool slow_ = false;  // its route runs on the slow pool
   bool drain_on_close_ = false;
   std::atomic<bool> idle_{false};
 };
