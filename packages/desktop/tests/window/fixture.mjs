@@ -1,7 +1,7 @@
 // Shared set-up of the window tests: a private home (profile, downloads, logs) and a
 // packaged layout of the host.
 
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -105,10 +105,11 @@ export function writeManifest(runtime, { server, port }) {
 // The web view paints into X a little after WebKit reports the frame, so the screen is
 // read again until it shows more than a blank background (or the wait runs out); on a
 // loaded two-core machine that took more than ten seconds.
-export async function screenshotScreen(name, { minColours = 8, timeoutMs = 30000 } = {}) {
+export async function screenshotScreen(name, { minColours = 8, timeoutMs = 30000, display } = {}) {
   mkdirSync(paths.artifacts, { recursive: true })
   const file = join(paths.artifacts, name)
-  const read = () => ({ file, ...JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8' })) })
+  const env = display ? { ...process.env, DISPLAY: display } : process.env
+  const read = () => ({ file, ...JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8', env })) })
   const deadline = Date.now() + timeoutMs
   let report = read()
   while (report.colours <= minColours && Date.now() < deadline) {
@@ -116,6 +117,21 @@ export async function screenshotScreen(name, { minColours = 8, timeoutMs = 30000
     report = read()
   }
   return report
+}
+
+// An X screen of the test's own, so that what is read from it can only be its own window
+// (CTest runs two window tests at once on the shared display). Resolves to its name.
+export async function privateDisplay(t) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+  })
+  defer(t, () => server.kill())
+  let written = ''
+  for await (const chunk of server.stdio[3]) {
+    written += chunk
+    if (written.includes('\n')) return `:${written.trim()}`
+  }
+  throw new Error('Xvfb ended without naming its display')
 }
 
 export function saveArtifact(name, bytes) {

@@ -10,7 +10,16 @@ import { test } from 'node:test'
 import { WindowDriver, freePort, isListening, startProcess, stopProcess, waitUntil } from '../window-driver.mjs'
 import { descendants } from '../process-tree.mjs'
 import { distinctColours } from './png.mjs'
-import { defer, fakePackage, isAlive, privateHome, saveArtifact, screenshotScreen, waitForClient } from './fixture.mjs'
+import {
+  defer,
+  fakePackage,
+  isAlive,
+  privateDisplay,
+  privateHome,
+  saveArtifact,
+  screenshotScreen,
+  waitForClient,
+} from './fixture.mjs'
 
 async function launch(t, home, pkg, extraEnv = {}) {
   const window = await WindowDriver.launch({
@@ -32,15 +41,21 @@ test('without GPU rendering the host gives the web view the plain renderer, and 
   if (renderNodeHere()) return t.skip('this machine has a GPU render node: WebKit keeps its default renderer')
   const home = privateHome(t)
   const pkg = fakePackage(home, { port: await freePort() })
-  const env = { ...home.env }
+  const display = await privateDisplay(t)
+  const env = { ...home.env, DISPLAY: display }
   delete env.WEBKIT_DISABLE_DMABUF_RENDERER
   const host = startProcess(pkg.host, [], { env })
   defer(t, () => stopProcess(host))
-  const screen = await screenshotScreen('window-plain-renderer.png')
+  const screen = await screenshotScreen('window-plain-renderer.png', { display })
   assert.ok(screen.colours > 8, `the screen shows the page (${screen.file})`)
-  const web = descendants(host.child.pid).find((pid) =>
-    readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces'),
-  )
+  const isWebProcess = (pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')
+    } catch {
+      return false
+    }
+  }
+  const web = descendants(host.child.pid).find(isWebProcess)
   assert.ok(web, 'the web view runs its web process')
   const environment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0')
   assert.ok(environment.includes('WEBKIT_DISABLE_DMABUF_RENDERER=1'), 'the web process was started with the plain renderer')
