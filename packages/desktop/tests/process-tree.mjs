@@ -17,6 +17,15 @@ export function descendants(pid) {
   return found
 }
 
+// The processes whose environment holds `entry` (`NAME=value`): a program's helpers inherit
+// its environment even once they outlive it and are no longer its descendants.
+export function processesWithEnvironment(entry) {
+  return readdirSync('/proc')
+    .filter((name) => /^\d+$/.test(name))
+    .filter((pid) => readOrEmpty(`/proc/${pid}/environ`).split('\0').includes(entry))
+    .map(Number)
+}
+
 // A process or thread may end while it is read.
 function threads(pid) {
   try {

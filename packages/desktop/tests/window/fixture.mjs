@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 
+import { processesWithEnvironment } from '../process-tree.mjs'
 import { waitUntil } from '../window-driver.mjs'
 
 export const paths = {
@@ -41,8 +42,15 @@ export function defer(t, cleanup) {
 // (under the temporary folder, as LOCALAPPDATA is unset) all land inside it.
 export function privateHome(t) {
   const home = mkdtempSync(join(tmpdir(), 'korvane-window-'))
-  // The web view's helper processes may still be finishing writes when the host is gone.
-  defer(t, () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }))
+  // The web view's helper processes outlive a host that was killed by a while (seconds on a
+  // loaded machine), writing their caches into the home; it is removed once they are gone.
+  defer(t, async () => {
+    const helpers = () => processesWithEnvironment(`HOME=${home}`)
+    await waitUntil(() => helpers().length === 0, { timeoutMs: 30000, what: 'the processes of the home to end' }).catch(
+      () => helpers().forEach((pid) => isAlive(pid) && process.kill(pid, 'SIGKILL')),
+    )
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 })
+  })
   const dirs = {
     home,
     data: join(home, 'data'),
