@@ -6,3 +6,7 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
+
+declare module '@intlify/message-compiler/dist/message-compiler.esm-browser.js' {
+  export * from '@intlify/message-compiler'
+}

@@ -23,6 +23,7 @@ export default defineConfig({
       compositionOnly: true,
       fullInstall: true,
       strictMessage: true,
+      dropMessageCompiler: true,
     }),
     entryPagePlugin(),
     devRuntimeConfigPlugin(),

@@ -3,12 +3,13 @@ import { isRecord, type UnknownRecord } from '~/core/records/normalizers'
 export type MessageTree = UnknownRecord
 
 /**
- * Precompiled messages are objects too (message syntax trees, type 0 with a body),
- * so a member counts as a branch only when it is a record that is not a message.
+ * Precompiled messages are objects too (message syntax trees: type 0 with a body, written
+ * `{ type, body }` or, as the build minifies them, `{ t, b }`), so a member counts as a
+ * branch only when it is a record that is not a message.
  */
-function isBranch(value: unknown): value is MessageTree {
+export function isBranch(value: unknown): value is MessageTree {
   if (!isRecord(value)) return false
-  const compiled = value.type === 0 && ('body' in value || 'b' in value)
+  const compiled = (value.type ?? value.t) === 0 && ('body' in value || 'b' in value)
   return !compiled
 }
 
@@ -51,4 +52,9 @@ export function applyContentOverrides(catalog: MessageTree, overrides: Record<st
     node[last] = text
   }
   return result
+}
+
+/** Whether any message of the tree is still a plain string, not yet compiled. */
+export function hasTextMessages(tree: MessageTree): boolean {
+  return Object.values(tree).some((value) => typeof value === 'string' || (isBranch(value) && hasTextMessages(value)))
 }

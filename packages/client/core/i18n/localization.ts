@@ -2,7 +2,7 @@ import { watch, type App, type Ref } from 'vue'
 import { createI18n, type I18n } from 'vue-i18n'
 import type { RuntimeI18nConfig } from '~/core/config/runtime-config'
 import { persistedValues } from '~/core/storage/persisted-values'
-import { applyContentOverrides, type MessageTree } from './catalog-tree'
+import { applyContentOverrides, hasTextMessages, type MessageTree } from './catalog-tree'
 import { appCatalog, type CatalogSource } from './catalogs'
 import { BASE_LOCALE, CATALOG_LOCALES, matchLocale, resolveSupportedLocales, type CatalogLocale } from './locales'
 import { pluralIndex } from './plural'
@@ -60,11 +60,26 @@ function activeLocale(i18n: Localization): CatalogLocale {
   return localeRef(i18n).value as CatalogLocale
 }
 
+async function compiled(tree: MessageTree): Promise<MessageTree> {
+  if (!hasTextMessages(tree)) return tree
+  const { compileTextMessages } = await import('./text-messages')
+  return compileTextMessages(tree)
+}
+
+/** Each locale's last rebuild: rebuilds set their messages in the order they started. */
+const settled = new Map<CatalogLocale, Promise<void>>()
+
 /** Sets a locale's messages from its loaded groups, with the brand's overrides in the active locale. */
-async function rebuildMessages(i18n: Localization, locale: CatalogLocale, active = activeLocale(i18n)): Promise<void> {
-  const messages = await localeCatalog(locale)
-  const shown = locale === active ? applyContentOverrides(messages, brandOverrides) : messages
-  i18n.global.setLocaleMessage(locale, shown as never)
+function rebuildMessages(i18n: Localization, locale: CatalogLocale, active = activeLocale(i18n)): Promise<void> {
+  const built = localeCatalog(locale).then((messages) =>
+    compiled(locale === active ? applyContentOverrides(messages, brandOverrides) : messages),
+  )
+  // A later rebuild holds every group wanted so far and the current overrides, so an earlier one
+  // that finishes last must not put back less.
+  const previous = settled.get(locale)?.catch(() => undefined)
+  const set = Promise.all([built, previous]).then(([shown]) => i18n.global.setLocaleMessage(locale, shown as never))
+  settled.set(locale, set)
+  return set
 }
 
 /**
@@ -103,6 +118,7 @@ export async function createLocalization(config: RuntimeI18nConfig, source?: Cat
   }) as unknown as Localization
   instance = i18n
   wantedGroups.clear()
+  settled.clear()
   brandOverrides = {}
   await loadMessageGroups(APP_GROUPS)
   persistLocale(choice.locale)

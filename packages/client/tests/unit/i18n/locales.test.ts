@@ -39,10 +39,14 @@ describe('catalog trees', () => {
     expect(merged).toEqual({ a: { b: 'b', c: 'C' }, d: 'D', e: 'e' })
   })
 
-  it('treats compiled messages as leaves', () => {
-    const compiled = { type: 0, body: { items: [] } }
-    const merged = deepMerge({ a: compiled }, { a: { type: 0, body: { static: 'x' } } })
-    expect(merged.a).toEqual({ type: 0, body: { static: 'x' } })
+  // English plain text, the translation with a placeholder: merged node by node, the English
+  // static text would win over the translation's parts.
+  it.each([
+    ['as written', { type: 0, body: { type: 2, static: 'Welcome' } }, { type: 0, body: { type: 2, items: [{ type: 3, value: 'Hola ' }, { type: 4, key: 'name' }] } }],
+    ['as the build minifies them', { t: 0, b: { t: 2, i: [{ t: 3 }], s: 'Welcome' } }, { t: 0, b: { t: 2, i: [{ t: 3, v: 'Hola ' }, { t: 4, k: 'name' }] } }],
+  ])('treats compiled messages %s as leaves', (_form, english, translated) => {
+    const merged = deepMerge({ nav: { welcome: english } }, { nav: { welcome: translated } })
+    expect(merged).toEqual({ nav: { welcome: translated } })
   })
 
   it('applies overrides on a fresh copy and ignores empty keys', () => {

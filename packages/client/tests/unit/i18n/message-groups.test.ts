@@ -97,6 +97,17 @@ describe('message groups load with the route', () => {
     expect(wrapper.text()).toBe('Emplois · Nada todavía · Portada')
     expect(source.fetched).toEqual(expect.arrayContaining(['fr-FR/nav', 'fr-FR/jobsPage']))
   })
+  test('brand texts are read as messages; one that is not valid message syntax shows as written', async () => {
+    const { i18n } = await startApp('en-US', recordingFiles().files)
+    const overrides = { 'nav.home': 'Hi {name}', 'jobsPage.empty': 'Write to help@korvane.app', 'jobsPage.title': 'Jobs } here' }
+    await applyBrandOverrides(overrides)
+    const t = i18n.global.t as (key: string, named?: Record<string, unknown>) => string
+    expect([t('nav.home', { name: 'Ana' }), t('jobsPage.empty'), t('jobsPage.title')]).toEqual([
+      'Hi Ana',
+      'Write to help@korvane.app',
+      'Jobs } here',
+    ])
+  })
 })
 
 describe('the group lists cover what each screen names', () => {
