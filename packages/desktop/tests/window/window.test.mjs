@@ -65,7 +65,9 @@ test('the window shows the embedded client and closing it stops the server', asy
   const home = privateHome(t)
   const port = await freePort()
   const pkg = fakePackage(home, { port })
-  const window = await launch(t, home, pkg)
+  // Read from a screen of its own: on the shared one another test's window may lie over it.
+  const display = await privateDisplay(t)
+  const window = await launch(t, home, pkg, { DISPLAY: display })
 
   const page = await window.eval(
     'return { entry: performance.getEntriesByType("navigation")[0].name, secure: window.isSecureContext, origin: location.origin }',
@@ -75,7 +77,7 @@ test('the window shows the embedded client and closing it stops the server', asy
   const shot = await window.screenshot()
   saveArtifact('window-client.png', shot)
   assert.ok(distinctColours(shot) > 8, 'the web view shows a rendered page')
-  const screen = await screenshotScreen('window-screen.png')
+  const screen = await screenshotScreen('window-screen.png', { display })
   assert.ok(screen.colours > 8, `the screen shows the window (${screen.file})`)
 
   const pid = serverPid(home)
