@@ -17,12 +17,22 @@ export function descendants(pid) {
   return found
 }
 
+// The program name the kernel keeps for a process (at most 15 characters); empty once it ended.
+export function commandName(pid) {
+  return readOrEmpty(`/proc/${pid}/comm`).trimEnd()
+}
+
+// The environment a process was started with, as `NAME=value` entries.
+export function environmentOf(pid) {
+  return readOrEmpty(`/proc/${pid}/environ`).split('\0').filter(Boolean)
+}
+
 // The processes whose environment holds `entry` (`NAME=value`): a program's helpers inherit
 // its environment even once they outlive it and are no longer its descendants.
 export function processesWithEnvironment(entry) {
   return readdirSync('/proc')
     .filter((name) => /^\d+$/.test(name))
-    .filter((pid) => readOrEmpty(`/proc/${pid}/environ`).split('\0').includes(entry))
+    .filter((pid) => environmentOf(pid).includes(entry))
     .map(Number)
 }
 

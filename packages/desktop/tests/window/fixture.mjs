@@ -109,14 +109,14 @@ export function writeManifest(runtime, { server, port }) {
   )
 }
 
-// A screenshot of the whole X screen; returns how many colours it holds.
+// A screenshot of the whole X screen `display`; returns how many colours it holds.
 // The web view paints into X a little after WebKit reports the frame, so the screen is
 // read again until it shows more than a blank background (or the wait runs out); on a
 // loaded two-core machine that took more than ten seconds.
-export async function screenshotScreen(name, { minColours = 8, timeoutMs = 30000, display } = {}) {
+export async function screenshotScreen(name, display, { minColours = 8, timeoutMs = 30000 } = {}) {
   mkdirSync(paths.artifacts, { recursive: true })
   const file = join(paths.artifacts, name)
-  const env = display ? { ...process.env, DISPLAY: display } : process.env
+  const env = { ...process.env, DISPLAY: display }
   const read = () => ({ file, ...JSON.parse(execFileSync(paths.screenshotTool, [file], { encoding: 'utf8', env })) })
   const deadline = Date.now() + timeoutMs
   let report = read()

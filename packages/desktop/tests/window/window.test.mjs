@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { test } from 'node:test'
 
 import { WindowDriver, freePort, isListening, startProcess, stopProcess, waitUntil } from '../window-driver.mjs'
-import { descendants } from '../process-tree.mjs'
+import { commandName, descendants, environmentOf } from '../process-tree.mjs'
 import { distinctColours } from './png.mjs'
 import {
   defer,
@@ -46,19 +46,11 @@ test('without GPU rendering the host gives the web view the plain renderer, and 
   delete env.WEBKIT_DISABLE_DMABUF_RENDERER
   const host = startProcess(pkg.host, [], { env })
   defer(t, () => stopProcess(host))
-  const screen = await screenshotScreen('window-plain-renderer.png', { display })
+  const screen = await screenshotScreen('window-plain-renderer.png', display)
   assert.ok(screen.colours > 8, `the screen shows the page (${screen.file})`)
-  const isWebProcess = (pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')
-    } catch {
-      return false
-    }
-  }
-  const web = descendants(host.child.pid).find(isWebProcess)
+  const web = descendants(host.child.pid).find((pid) => commandName(pid).startsWith('WebKitWebProces'))
   assert.ok(web, 'the web view runs its web process')
-  const environment = readFileSync(`/proc/${web}/environ`, 'utf8').split('\0')
-  assert.ok(environment.includes('WEBKIT_DISABLE_DMABUF_RENDERER=1'), 'the web process was started with the plain renderer')
+  assert.ok(environmentOf(web).includes('WEBKIT_DISABLE_DMABUF_RENDERER=1'), 'the web process was started with the plain renderer')
 })
 
 test('the window shows the embedded client and closing it stops the server', async (t) => {
@@ -77,7 +69,7 @@ test('the window shows the embedded client and closing it stops the server', asy
   const shot = await window.screenshot()
   saveArtifact('window-client.png', shot)
   assert.ok(distinctColours(shot) > 8, 'the web view shows a rendered page')
-  const screen = await screenshotScreen('window-screen.png', { display })
+  const screen = await screenshotScreen('window-screen.png', display)
   assert.ok(screen.colours > 8, `the screen shows the window (${screen.file})`)
 
   const pid = serverPid(home)
