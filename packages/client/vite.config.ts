@@ -18,7 +18,8 @@ export default defineConfig({
     tailwindcss(),
     VueI18nPlugin({
       include: [fileURLToPath(new URL('./locales/**/*.json', import.meta.url))],
-      // Brand overrides arrive at run time, so the message compiler stays in the bundle.
+      // The catalogs are compiled here, so vue-i18n's compiler is dropped; the brand's text overrides,
+      // which arrive at run time, are compiled by a chunk of their own (core/i18n/text-messages.ts).
       runtimeOnly: false,
       compositionOnly: true,
       fullInstall: true,

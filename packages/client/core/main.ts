@@ -1,4 +1,4 @@
-import './styles/main.css'
+import './styles/first-screen.css'
 import { createApp } from 'vue'
 import { createHead } from '@unhead/vue/client'
 import { installApiClient } from '~/core/api/client-instance'
