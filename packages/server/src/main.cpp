@@ -139,9 +139,8 @@ int main() {
     log_info("the script runner {} is missing; automation runs will fail until it is there",
              config->runner_path.string());
   }
-  auto espeak = EspeakSynthesizer::open();
-  if (!espeak) log_info("{}; spoken replies need a speech server", espeak.error().message());
-  SpeechService speech(settings, fetcher, espeak ? espeak->get() : nullptr);
+  EspeakSynthesizer espeak;
+  SpeechService speech(settings, fetcher, &espeak);
   WorkQueue slow_work(slow_work_threads);
   RunScheduler scheduler(**database, runs, [&settings] {
     auto stored = settings.stored_members();

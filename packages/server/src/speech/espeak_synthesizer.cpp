@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/log.hpp"
 #include "core/text.hpp"
 #include "speech/wav.hpp"
 
@@ -27,17 +28,28 @@ bool use_voice(const std::string& language) {
 
 }  // namespace
 
-Result<std::unique_ptr<EspeakSynthesizer>> EspeakSynthesizer::open() {
-  const int sample_rate =
-      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-  if (sample_rate <= 0) {
-    return fail(Status::unavailable("espeak-ng could not load its voice data"));
+bool EspeakSynthesizer::load() {
+  if (!sample_rate_) {
+    const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    sample_rate_ = rate > 0 ? rate : 0;
+    if (rate > 0) {
+      espeak_SetSynthCallback(collect_samples);
+    } else {
+      log_info("espeak-ng could not load its voice data; spoken replies need a speech server");
+    }
   }
-  espeak_SetSynthCallback(collect_samples);
-  return std::unique_ptr<EspeakSynthesizer>(new EspeakSynthesizer(sample_rate));
+  return *sample_rate_ > 0;
 }
 
-EspeakSynthesizer::~EspeakSynthesizer() { espeak_Terminate(); }
+bool EspeakSynthesizer::ready() {
+  std::scoped_lock lock(mutex_);
+  return load();
+}
+
+EspeakSynthesizer::~EspeakSynthesizer() {
+  if (sample_rate_.value_or(0) > 0) espeak_Terminate();
+}
 
 std::string EspeakSynthesizer::voice_name(std::string_view language) {
   return to_lower(trim(language).empty() ? std::string_view("en-us") : trim(language));
@@ -48,6 +60,7 @@ Result<std::string> EspeakSynthesizer::synthesize(std::string_view text,
   const auto spoken = trim(text);
   if (spoken.empty()) return fail(Status::invalid("text is required"));
   std::scoped_lock lock(mutex_);
+  if (!load()) return fail(Status::unavailable("espeak-ng could not load its voice data"));
   const auto voice = voice_name(language);
   const auto primary = voice.substr(0, voice.find('-'));
   if (!use_voice(voice) && !use_voice(primary) && !use_voice("en")) {
@@ -58,7 +71,7 @@ Result<std::string> EspeakSynthesizer::synthesize(std::string_view text,
                                    espeakCHARS_UTF8, nullptr, &samples);
   if (status != EE_OK) return fail(Status::unavailable("espeak-ng could not speak the text"));
   if (samples.empty()) return fail(Status::unavailable("espeak-ng produced no sound"));
-  return wav_from_samples(samples, sample_rate_);
+  return wav_from_samples(samples, *sample_rate_);
 }
 
 }  // namespace korvane::server

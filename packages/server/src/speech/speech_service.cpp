@@ -258,7 +258,7 @@ Result<json> SpeechService::synthesize(const json& body) {
       fallback_reason = *problem;
     }
   }
-  if (espeak_ == nullptr) {
+  if (espeak_ == nullptr || !espeak_->ready()) {
     return fail(Status::unavailable(capitalized(fallback_reason) +
                                     ", and espeak-ng is not available on this computer"));
   }

@@ -27,7 +27,8 @@ struct SpeechTimeouts {
 // Face token goes along only to that provider's own API host.
 class SpeechService {
  public:
-  // `espeak` may be null (espeak-ng data missing): synthesis then has no offline fallback.
+  // `espeak` may be null: synthesis then has no offline fallback, as when espeak-ng cannot load
+  // its voice data.
   SpeechService(SettingsService& settings, HttpFetcher& fetcher, EspeakSynthesizer* espeak,
                 SpeechTimeouts timeouts = {})
       : settings_(settings), fetcher_(fetcher), espeak_(espeak), timeouts_(timeouts) {}
