@@ -126,7 +126,9 @@ TEST(JsonReplyTest, FindsTheObjectInWhatModelsWrite) {
   for (const auto& c : cases) {
     const auto object = json_object_in_reply(c.reply);
     EXPECT_EQ(object.has_value(), c.found) << c.reply;
-    if (object) EXPECT_TRUE(object->contains("matches")) << c.reply;
+    if (object) {
+      EXPECT_TRUE(object->contains("matches")) << c.reply;
+    }
   }
 }
 

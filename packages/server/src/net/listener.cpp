@@ -52,6 +52,10 @@ void Listener::on_accept(beast::error_code error, tcp::socket socket) {
     socket.close(ignored);
     return do_accept();
   }
+  // Streamed chunks and socket messages are small writes that must leave at once, not wait for
+  // the acknowledgement of the one before (Nagle's algorithm).
+  beast::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
   auto session = std::make_shared<HttpSession>(std::move(socket), parts_);
   connections.add(session);
   session->run();

@@ -47,11 +47,6 @@ int whole(const json& value, int fallback, int min, int max) {
   return std::clamp(static_cast<int>(value.get<double>()), min, max);
 }
 
-std::string text_or(const json& value, std::string fallback) {
-  return value.is_string() && !trim(value.get<std::string>()).empty() ? trim(value.get<std::string>())
-                                                                     : fallback;
-}
-
 Result<json> studios_with_websites(Connection& connection) {
   auto statement = connection.prepare(
       "SELECT id, name, json_extract(data, '$.website') FROM studios WHERE "
