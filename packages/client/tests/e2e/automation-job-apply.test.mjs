@@ -91,8 +91,8 @@ describe('job-apply automation from the view, followed live over the event strea
   it('runs an application from the form, shows its events as they come and stops before submitting', async () => {
     await page.goto(`${stack.appUrl}/automation/job-apply`)
     await main().locator('input[name="jobUrl"]').fill(`${site.baseUrl}/posting/42`)
-    // The resume the server would apply with is chosen already.
-    assert.notEqual(await main().locator('select[name="resumeId"]').inputValue(), '')
+    // The resume the server would apply with is chosen once the resumes have loaded.
+    await page.waitForFunction(() => document.querySelector('#main-content select[name="resumeId"]')?.value)
     await main().getByRole('button', { name: 'Run Application' }).click()
 
     const rows = main().locator('[data-event-row]')
