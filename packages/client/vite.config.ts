@@ -12,6 +12,11 @@ const clientPort = Number(process.env.CLIENT_PORT ?? 3001)
 
 export default defineConfig({
   base: '/',
+  define: {
+    // Every component here, and every library component the app mounts, is written with setup();
+    // without the options API Vue's runtime is smaller.
+    __VUE_OPTIONS_API__: 'false',
+  },
   resolve: { alias: { '~': fileURLToPath(new URL('.', import.meta.url)) } },
   plugins: [
     vue(),
@@ -22,7 +27,7 @@ export default defineConfig({
       // which arrive at run time, are compiled by a chunk of their own (core/i18n/text-messages.ts).
       runtimeOnly: false,
       compositionOnly: true,
-      fullInstall: true,
+      fullInstall: false,
       strictMessage: true,
       dropMessageCompiler: true,
     }),
@@ -36,6 +41,8 @@ export default defineConfig({
     assetsDir: 'assets',
     emptyOutDir: true,
     target: 'es2022',
+    // Every engine the client runs in (Chromium, WebKitGTK) knows modulepreload.
+    modulePreload: { polyfill: false },
     rollupOptions: {
       output: {
         // Message chunks carry their locale (`es-ES.jobsPage-….js`, the catalog module `es-ES-….js`),

@@ -1,6 +1,5 @@
 import './styles/first-screen.css'
 import { createApp } from 'vue'
-import { createHead } from '@unhead/vue/client'
 import { installApiClient } from '~/core/api/client-instance'
 import { runtimeConfig } from '~/core/config/runtime-config'
 import { createLocalization, installLocalization } from '~/core/i18n/localization'
@@ -13,7 +12,6 @@ import App from './App.vue'
 async function start(): Promise<void> {
   const config = runtimeConfig()
   const app = createApp(App)
-  app.use(createHead())
   installLocalization(app, await createLocalization(config.i18n))
   const router = installRouter(app)
   installApiClient(app, config)

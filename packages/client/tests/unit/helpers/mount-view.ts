@@ -1,6 +1,5 @@
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
 import { afterEach, beforeAll, beforeEach } from 'vitest'
-import { createHead } from '@unhead/vue/client'
 import type { Component } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { clearSharedState } from '~/core/state/shared-state'
@@ -27,7 +26,7 @@ export async function mountView(view: Component, path: string, url: string) {
   const router = viewRouter(path, view)
   await router.push(url)
   await router.isReady()
-  const wrapper = mountWithApp({ template: '<RouterView />' }, { global: { plugins: [testI18n(), router, createHead()] } })
+  const wrapper = mountWithApp({ template: '<RouterView />' }, { global: { plugins: [testI18n(), router] } })
   await settle()
   return { wrapper, router }
 }

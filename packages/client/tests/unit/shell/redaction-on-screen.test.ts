@@ -1,4 +1,3 @@
-import { createHead } from '@unhead/vue/client'
 import { afterEach, describe, expect, it } from 'vitest'
 import AppErrorPage from '~/core/shell/AppErrorPage.vue'
 import { clearToasts, toast, useToastQueue } from '~/core/state/toasts'
@@ -20,7 +19,7 @@ describe('secrets quoted in messages', () => {
   })
 
   it.each(QUOTED)('the error page never shows %s', (_case, message, shown) => {
-    const wrapper = mountWithApp(AppErrorPage, { props: { error: { message } }, global: { plugins: [testI18n(), testRouter(), createHead()] } })
+    const wrapper = mountWithApp(AppErrorPage, { props: { error: { message } }, global: { plugins: [testI18n(), testRouter()] } })
     expect(wrapper.get('main').text()).toContain(shown)
     expect(wrapper.get('main').text()).not.toContain(message)
   })
