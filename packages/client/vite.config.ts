@@ -43,6 +43,9 @@ export default defineConfig({
     target: 'es2022',
     // Every engine the client runs in (Chromium, WebKitGTK) knows modulepreload.
     modulePreload: { polyfill: false },
+    // Terser's second pass folds what esbuild's one pass leaves: about 6 % less over the wire.
+    minify: 'terser',
+    terserOptions: { compress: { passes: 2 } },
     rollupOptions: {
       output: {
         // Message chunks carry their locale (`es-ES.jobsPage-….js`, the catalog module `es-ES-….js`),

@@ -19,8 +19,11 @@ async function start(): Promise<void> {
   installBrandStyleWriter()
   await router.isReady()
   app.mount('#app')
-  // No view uses the query cache on the first screen, so it loads after it.
-  await installQueryCache(app, config)
+  // Nothing on the first screen reads the query cache, so it loads with the next one.
+  const removeHook = router.afterEach(() => {
+    removeHook()
+    void installQueryCache(app, config)
+  })
 }
 
 void start()
