@@ -75,13 +75,13 @@ try {
   }
   console.table(files)
   const goal = (figure, limit) => `${figure} B (goal ≤ ${limit} B: ${figure <= limit ? 'met' : 'not met'})`
-  // Message chunks are named `<locale>.<group>-<hash>.js`; the four small catalog modules
-  // (`<locale>-<hash>.js`, the map of a locale's groups) are preloaded by the entry page.
-  const otherLocales = [...loaded].filter((path) => /\/(es-ES|fr-FR|ja-JP)\./.test(path))
+  // Message chunks are named `<locale>.<group>-<hash>.js`, a locale's catalog module (the map of
+  // its groups) `<locale>-<hash>.js`; the first run is in en-US.
+  const otherLocales = [...loaded].filter((path) => /\/(es-ES|fr-FR|ja-JP)[.-]/.test(path))
   result.firstScreen.otherLocaleFiles = otherLocales
   console.log(`entry script, Brotli: ${goal(entryJsBrotli, JS_GOAL)}`)
   console.log(`first screen, Brotli: JS ${goal(result.firstScreen.jsBrotli, JS_GOAL)}, CSS ${goal(result.firstScreen.cssBrotli, CSS_GOAL)}`)
-  console.log(`other locales' messages fetched: ${otherLocales.length ? otherLocales.join(', ') : 'none'}`)
+  console.log(`other locales' files fetched: ${otherLocales.length ? otherLocales.join(', ') : 'none'}`)
   console.log(`navigation → setup form ready: median ${result.setupInteractiveMs.median} ms (min ${result.setupInteractiveMs.min}, max ${result.setupInteractiveMs.max}) over ${runs} runs`)
   const out = resolve(import.meta.dirname, 'results')
   await mkdir(out, { recursive: true })

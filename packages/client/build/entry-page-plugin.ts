@@ -1,15 +1,17 @@
 import { copyFile, readFile, writeFile } from 'node:fs/promises'
 import { resolve } from 'node:path'
 import type { Plugin } from 'vite'
+import { BASE_LOCALE } from '../core/i18n/locales'
 
-// A locale's catalog module (`locales/es-ES/index.ts`): the map of its group files.
-const CATALOG_MODULE = /\/locales\/[^/]+\/index\.ts$/
+// The base locale's catalog module (`locales/en-US/index.ts`): the map of its group files.
+const BASE_CATALOG_MODULE = `/locales/${BASE_LOCALE}/index.ts`
 
 /**
- * Shapes the entry page for the hosts that serve it: the entry script and the four catalog
- * modules are preloaded (each a small map of its locale's group files; the groups load with
- * their route, in the active locale only), `200.html` is an exact copy for static hosts that
- * answer every path with it, and `404.html` differs only in a build stamp.
+ * Shapes the entry page for the hosts that serve it: the entry script and the base locale's
+ * catalog module are preloaded (a small map of its group files, which every locale's messages
+ * are laid over; the groups load with their route, and another locale's map only when it is
+ * the active one), `200.html` is an exact copy for static hosts that answer every path with
+ * it, and `404.html` differs only in a build stamp.
  */
 export function entryPagePlugin(): Plugin {
   return {
@@ -21,7 +23,7 @@ export function entryPagePlugin(): Plugin {
         const bundle = context.bundle ?? {}
         const chunks = Object.values(bundle).filter((chunk) => chunk.type === 'chunk')
         const entry = chunks.filter((chunk) => chunk.isEntry).map((chunk) => chunk.fileName)
-        const catalogs = chunks.filter((chunk) => CATALOG_MODULE.test(chunk.facadeModuleId ?? '')).map((chunk) => chunk.fileName)
+        const catalogs = chunks.filter((chunk) => chunk.facadeModuleId?.endsWith(BASE_CATALOG_MODULE)).map((chunk) => chunk.fileName)
         return [...entry, ...catalogs].map((fileName) => ({
           tag: 'link',
           attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },

@@ -52,8 +52,8 @@ export async function createCatalogSource(loadCatalog: CatalogLoader): Promise<C
 }
 
 // Each locale's catalog module maps its group files (`en-US/jobsPage.json` is group `jobsPage`),
-// each group its own chunk. The entry page preloads the four small catalog modules; a screen
-// fetches only the groups it names, in its own locale.
+// each group its own chunk. The entry page preloads the base locale's module; a screen fetches
+// only the groups it names, in its own locale.
 const catalogModules = import.meta.glob<GroupFiles>('../../locales/*/index.ts', { import: 'default' })
 let appSource: Promise<CatalogSource> | undefined
 

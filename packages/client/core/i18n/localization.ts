@@ -1,12 +1,13 @@
 import { watch, type App, type Ref } from 'vue'
 import { createI18n, type I18n } from 'vue-i18n'
+import type { RouteLocationNormalized } from 'vue-router'
 import type { RuntimeI18nConfig } from '~/core/config/runtime-config'
 import { persistedValues } from '~/core/storage/persisted-values'
 import { applyContentOverrides, hasTextMessages, type MessageTree } from './catalog-tree'
 import { appCatalog, type CatalogSource } from './catalogs'
 import { BASE_LOCALE, CATALOG_LOCALES, matchLocale, resolveSupportedLocales, type CatalogLocale } from './locales'
 import { pluralIndex } from './plural'
-import { APP_GROUPS, ROUTE_GROUPS } from './route-message-groups'
+import { APP_GROUPS, LAYOUT_GROUPS, ROUTE_GROUPS } from './route-message-groups'
 
 export type Localization = I18n<Record<string, never>, Record<string, never>, Record<string, never>, string, false>
 
@@ -95,10 +96,10 @@ export async function loadMessageGroups(groups: readonly string[]): Promise<void
   await Promise.all([...locales].map((locale) => rebuildMessages(i18n, locale)))
 }
 
-/** Loads what a route's view names before it renders; a route not listed gets every group. */
-export function loadRouteMessages(routeName: unknown): Promise<void> {
-  const listed = typeof routeName === 'string' ? ROUTE_GROUPS[routeName] : undefined
-  return loadMessageGroups(listed ?? catalog.groups)
+/** Loads what a route's view and layout name before they render; a route not listed gets every group. */
+export function loadRouteMessages(route: Pick<RouteLocationNormalized, 'name' | 'meta'>): Promise<void> {
+  const listed = typeof route.name === 'string' ? ROUTE_GROUPS[route.name] : undefined
+  return loadMessageGroups(listed ? [...listed, ...LAYOUT_GROUPS[route.meta.layout ?? 'default']] : catalog.groups)
 }
 
 export async function createLocalization(config: RuntimeI18nConfig, source?: CatalogSource): Promise<Localization> {

@@ -8,7 +8,7 @@ export function createAppRouter(routes: RouteRecordRaw[] = viewRoutes): Router {
   const router = createRouter({ history: createWebHistory('/'), routes: [...routes, notFoundRoute] })
   router.beforeEach((to, from) => (to.meta.requiresAuth ? authGuard(to, from) : true))
   // The view renders with its messages: no key shows while they load.
-  router.beforeResolve((to) => loadRouteMessages(to.name))
+  router.beforeResolve((to) => loadRouteMessages(to))
   return router
 }
 

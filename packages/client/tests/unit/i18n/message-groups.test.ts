@@ -6,9 +6,9 @@ import { RouterView } from 'vue-router'
 import type { MessageTree } from '~/core/i18n/catalog-tree'
 import { createCatalogSource, type GroupFiles } from '~/core/i18n/catalogs'
 import { applyBrandOverrides, createLocalization, switchLocale } from '~/core/i18n/localization'
-import { APP_GROUPS, ROUTE_GROUPS } from '~/core/i18n/route-message-groups'
+import { APP_GROUPS, LAYOUT_GROUPS, ROUTE_GROUPS } from '~/core/i18n/route-message-groups'
 import { createAppRouter } from '~/core/router/install'
-import { routes } from '~/core/router/routes'
+import { routes, type LayoutName } from '~/core/router/routes'
 import { CATALOG_GROUPS, groupsReachedFrom } from './source-message-groups'
 
 // A small catalog: `nav` stands for the groups every screen needs, `jobsPage` for a view's.
@@ -112,21 +112,32 @@ describe('message groups load with the route', () => {
 
 describe('the group lists cover what each screen names', () => {
   const known = new Set(CATALOG_GROUPS)
-  const listed = [...APP_GROUPS, ...Object.values(ROUTE_GROUPS).flat()]
+  const listed = [...APP_GROUPS, ...Object.values(LAYOUT_GROUPS).flat(), ...Object.values(ROUTE_GROUPS).flat()]
+  // Each layout's groups load with the routes shown in it, not with the frame.
+  const LAYOUT_FILES: Record<LayoutName, string> = {
+    default: 'core/shell/layouts/DefaultLayout.vue',
+    'auth-shell': 'core/shell/layouts/AuthShellLayout.vue',
+  }
+  const beyondFrame = (groups: Set<string>) => [...groups].filter((group) => !APP_GROUPS.includes(group))
 
   test('every listed group is a catalog group', () => {
     expect(listed.filter((group) => !known.has(group))).toEqual([])
   })
 
   test('the application frame names only groups it loads at start', () => {
-    expect([...groupsReachedFrom('core/App.vue')].filter((group) => !APP_GROUPS.includes(group))).toEqual([])
+    expect(beyondFrame(groupsReachedFrom('core/main.ts', Object.values(LAYOUT_FILES)))).toEqual([])
+  })
+
+  test.each(Object.entries(LAYOUT_FILES))('the %s layout lists every group it names', (layout, file) => {
+    expect(beyondFrame(groupsReachedFrom(file)).filter((group) => !LAYOUT_GROUPS[layout as LayoutName].includes(group))).toEqual([])
   })
 
   const viewRoutes = routes.filter((route) => route.component).map((route) => [String(route.name), route] as const)
   test.each(viewRoutes)('route %s lists every group its view names', (name, route) => {
     const file = /import\w*\(["']\/?([^"']+)["']\)/.exec(String(route.component))?.[1]
     expect(file, `route ${name} loads no view file`).toBeDefined()
-    const needed = [...groupsReachedFrom(file!)].filter((group) => !APP_GROUPS.includes(group))
+    const layoutGroups = LAYOUT_GROUPS[route.meta?.layout ?? 'default']
+    const needed = beyondFrame(groupsReachedFrom(file!)).filter((group) => !layoutGroups.includes(group))
     expect(needed.filter((group) => !(ROUTE_GROUPS[name] ?? []).includes(group))).toEqual([])
   })
 })

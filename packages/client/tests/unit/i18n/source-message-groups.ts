@@ -13,20 +13,25 @@ const NOT_FOLLOWED = [join(CLIENT_ROOT, 'core/router/routes.ts')]
 const NOT_READ = [join(CLIENT_ROOT, 'core/i18n/route-message-groups.ts')]
 
 /**
- * The catalog groups a source file and everything it imports (statically or lazily) name in
- * string literals: `'jobsPage.title'`, `` `${P}.x` `` after `const P = 'jobsPage'`, and so on.
+ * The catalog groups a source file and everything it imports (statically or lazily) name: in
+ * keys (`'jobsPage.title'`) and in the constants keys are built from (`const P = 'jobsPage'`,
+ * then `` `${P}.x` ``). A group's name alone is no key: route names and record fields share
+ * names with groups (`'settings'`, `'automation'`) and show nothing.
+ * Files in `notFollowed` (relative to the package root) are read but their imports are not.
  */
-export function groupsReachedFrom(entry: string): Set<string> {
+export function groupsReachedFrom(entry: string, notFollowed: readonly string[] = []): Set<string> {
+  const leaves = [...NOT_FOLLOWED, ...notFollowed.map((file) => join(CLIENT_ROOT, file))]
   const groups = new Set<string>()
-  const literal = new RegExp(`['"\`](${CATALOG_GROUPS.join('|')})(?=[.'"\`])`, 'g')
+  const names = CATALOG_GROUPS.join('|')
+  const literal = new RegExp(`['"\`](${names})\\.|const\\s+\\w+\\s*=\\s*['"\`](${names})['"\`]`, 'g')
   const files = sourceFilesReachedFrom([entry], {
     skipped: (file) => NOT_READ.includes(file),
-    leaves: (file) => NOT_FOLLOWED.includes(file) || file.includes('/locales/'),
+    leaves: (file) => leaves.includes(file) || file.includes('/locales/'),
   })
   for (const file of files) {
     // Comments name keys as examples; they show nothing.
     const source = readFileSync(file, 'utf8').replace(/\/\*[\s\S]*?\*\/|^\s*\/\/.*$/gm, '')
-    for (const match of source.matchAll(literal)) groups.add(match[1])
+    for (const match of source.matchAll(literal)) groups.add(match[1] ?? match[2])
   }
   return groups
 }
