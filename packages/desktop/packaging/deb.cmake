@@ -19,4 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the three programs link come from dpkg-shlibdeps. Recommended: the opener
 # of outside links, the browser automated applications drive, fonts for every script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The server opens espeak-ng when it first speaks instead of linking it, so dpkg-shlibdeps
+# cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libespeak-ng1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, chromium, fonts-noto-cjk, fonts-noto-color-emoji")

@@ -1,5 +1,6 @@
 #include "speech/espeak_synthesizer.hpp"
 
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 namespace korvane::server {
 namespace {
 
+// The library of the espeak-ng version whose header this is compiled against.
+constexpr const char* kEspeakLibrary = "libespeak-ng.so.1";
+
 int collect_samples(short* samples, int count, espeak_EVENT* events) {
   if (samples != nullptr && count > 0 && events != nullptr) {
     auto* out = static_cast<std::vector<std::int16_t>*>(events->user_data);
@@ -20,21 +24,59 @@ int collect_samples(short* samples, int count, espeak_EVENT* events) {
   return 0;  // carry on
 }
 
-bool use_voice(const std::string& language) {
-  espeak_VOICE wanted{};
-  wanted.languages = language.c_str();
-  return espeak_SetVoiceByProperties(&wanted) == EE_OK;
-}
-
 }  // namespace
+
+// espeak-ng's entry points, opened with the first spoken reply rather than linked: linking
+// would load it and the two dozen sound libraries it needs (PulseAudio, ALSA, codecs, about
+// 2.5 MB resident) into every server at start, spoken replies or not.
+struct EspeakSynthesizer::Library {
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library() { dlclose(handle); }
+
+  static std::unique_ptr<Library> open() {
+    void* handle = dlopen(kEspeakLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    std::unique_ptr<Library> library(new Library(handle));
+    const bool complete = library->find(library->initialize, "espeak_Initialize") &&
+                          library->find(library->set_synth_callback, "espeak_SetSynthCallback") &&
+                          library->find(library->set_voice, "espeak_SetVoiceByProperties") &&
+                          library->find(library->synth, "espeak_Synth") &&
+                          library->find(library->terminate, "espeak_Terminate");
+    return complete ? std::move(library) : nullptr;
+  }
+
+  decltype(&espeak_Initialize) initialize = nullptr;
+  decltype(&espeak_SetSynthCallback) set_synth_callback = nullptr;
+  decltype(&espeak_SetVoiceByProperties) set_voice = nullptr;
+  decltype(&espeak_Synth) synth = nullptr;
+  decltype(&espeak_Terminate) terminate = nullptr;
+
+ private:
+  explicit Library(void* opened) : handle(opened) {}
+
+  template <typename Function>
+  bool find(Function& target, const char* name) {
+    target = reinterpret_cast<Function>(dlsym(handle, name));
+    return target != nullptr;
+  }
+
+  void* handle;
+};
 
 bool EspeakSynthesizer::load() {
   if (!sample_rate_) {
-    const int rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    library_ = Library::open();
+    if (!library_) {
+      sample_rate_ = 0;
+      log_info("{} could not be loaded; spoken replies need a speech server", kEspeakLibrary);
+      return false;
+    }
+    const int rate = library_->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
+                                          espeakINITIALIZE_DONT_EXIT);
     sample_rate_ = rate > 0 ? rate : 0;
     if (rate > 0) {
-      espeak_SetSynthCallback(collect_samples);
+      library_->set_synth_callback(collect_samples);
     } else {
       log_info("espeak-ng could not load its voice data; spoken replies need a speech server");
     }
@@ -42,13 +84,21 @@ bool EspeakSynthesizer::load() {
   return *sample_rate_ > 0;
 }
 
+bool EspeakSynthesizer::use_voice(const std::string& language) {
+  espeak_VOICE wanted{};
+  wanted.languages = language.c_str();
+  return library_->set_voice(&wanted) == EE_OK;
+}
+
 bool EspeakSynthesizer::ready() {
   std::scoped_lock lock(mutex_);
   return load();
 }
 
+EspeakSynthesizer::EspeakSynthesizer() = default;
+
 EspeakSynthesizer::~EspeakSynthesizer() {
-  if (sample_rate_.value_or(0) > 0) espeak_Terminate();
+  if (sample_rate_.value_or(0) > 0) library_->terminate();
 }
 
 std::string EspeakSynthesizer::voice_name(std::string_view language) {
@@ -67,8 +117,8 @@ Result<std::string> EspeakSynthesizer::synthesize(std::string_view text,
     return fail(Status::unavailable("espeak-ng has no voice for " + voice));
   }
   std::vector<std::int16_t> samples;
-  const auto status = espeak_Synth(spoken.c_str(), spoken.size() + 1, 0, POS_CHARACTER, 0,
-                                   espeakCHARS_UTF8, nullptr, &samples);
+  const auto status = library_->synth(spoken.c_str(), spoken.size() + 1, 0, POS_CHARACTER, 0,
+                                      espeakCHARS_UTF8, nullptr, &samples);
   if (status != EE_OK) return fail(Status::unavailable("espeak-ng could not speak the text"));
   if (samples.empty()) return fail(Status::unavailable("espeak-ng produced no sound"));
   return wav_from_samples(samples, *sample_rate_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,13 +10,13 @@
 
 namespace korvane::server {
 
-// The on-device voice: espeak-ng linked in, writing WAV in memory, so spoken replies work with
-// no speech server at all. espeak-ng keeps one global engine, so there is one of these per
-// process (made by main) and calls take turns. The engine and its voice data (most of a
-// megabyte) load with the first spoken reply, not with the server.
+// The on-device voice: espeak-ng writing WAV in memory, so spoken replies work with no speech
+// server at all. espeak-ng keeps one global engine, so there is one of these per process (made
+// by main) and calls take turns. The library, the sound libraries it brings and its voice data
+// load with the first spoken reply, not with the server.
 class EspeakSynthesizer {
  public:
-  EspeakSynthesizer() = default;
+  EspeakSynthesizer();
   ~EspeakSynthesizer();
   EspeakSynthesizer(const EspeakSynthesizer&) = delete;
   EspeakSynthesizer& operator=(const EspeakSynthesizer&) = delete;
@@ -32,11 +33,15 @@ class EspeakSynthesizer {
   static std::string voice_name(std::string_view language);
 
  private:
-  // Loads the engine once; with mutex_ held.
+  struct Library;
+
+  // Loads the library and the engine once; with mutex_ held.
   bool load();
+  bool use_voice(const std::string& language);
 
   std::mutex mutex_;
-  std::optional<int> sample_rate_;  // set by the first load: 0 when it failed
+  std::unique_ptr<Library> library_;  // set by a load that found the library
+  std::optional<int> sample_rate_;    // set by the first load: 0 when it failed
 };
 
 }  // namespace korvane::server
