@@ -119,7 +119,9 @@ TEST(BoardLinksTest, BuiltLinksStayWebLinks) {
       auto page = ats_adapter(board.type)->parse(board.answer(c.link), request);
       ASSERT_TRUE(page.has_value()) << board.type;
       for (const auto& posting : page->postings) {
-        if (posting.url) EXPECT_TRUE(is_web_url(*posting.url)) << board.type << " " << *posting.url;
+        if (posting.url) {
+          EXPECT_TRUE(is_web_url(*posting.url)) << board.type << " " << *posting.url;
+        }
       }
     }
   }
