@@ -15,7 +15,7 @@ import { defer, paths, privateHome, waitForClient } from './fixture.mjs'
 
 const run = (program, args) => execFileSync(program, args, { encoding: 'utf8' })
 const sections = (file) => run('readelf', ['--section-headers', '--wide', file])
-const PROGRAMS = ['korvane', 'gen/runtime/bin/korvane-server', 'gen/runtime/bin/korvane-runner']
+const PROGRAMS = ['korvane', 'gen/runtime/bin/korvane-server', 'gen/runtime/bin/korvane-runner', 'gen/runtime/bin/korvane-documents.so']
 
 test('make package writes a stripped app, its debug information beside it, and a .deb that runs', async (t) => {
   assert.equal(await isListening(3000), false, 'port 3000 must be free for this test')
@@ -38,7 +38,7 @@ test('make package writes a stripped app, its debug information beside it, and a
   assert.match(info, /^ Package: korvane$/m)
   assert.match(info, /^ Version: 0\.1\.0$/m)
   const depends = /^ Depends: (.*)$/m.exec(info)?.[1] ?? ''
-  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsqlite3-0', 'libcurl4', 'libssl3', 'libbrotli1', 'libespeak-ng1']) {
+  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsqlite3-0', 'libcurl4', 'libssl3', 'libbrotli1', 'libespeak-ng1', 'libpangocairo-1.0-0', 'libzip4']) {
     assert.ok(depends.includes(library), `depends on ${library}: ${depends}`)
   }
   assert.match(info, /^ Recommends: .*xdg-utils/m)
@@ -49,6 +49,7 @@ test('make package writes a stripped app, its debug information beside it, and a
     './opt/korvane/gen/runtime/manifest.json',
     './opt/korvane/gen/runtime/bin/korvane-server',
     './opt/korvane/gen/runtime/bin/korvane-runner',
+    './opt/korvane/gen/runtime/bin/korvane-documents.so',
     './usr/bin/korvane -> /opt/korvane/korvane',
     './usr/share/applications/com.korvane.desktop.desktop',
     './usr/share/icons/hicolor/scalable/apps/com.korvane.desktop.svg',

@@ -1,7 +1,6 @@
 #include "documents/exported_file.hpp"
 
-#include "documents/docx_writer.hpp"
-#include "documents/pdf_writer.hpp"
+#include "documents/document_writers.hpp"
 
 namespace korvane::server::documents {
 
@@ -13,15 +12,17 @@ std::optional<DocumentFormat> document_format(std::string_view name) {
 
 Result<ExportedFile> render_document(const Document& document, const DocumentStyle& style,
                                      DocumentFormat format, const std::string& file_stem) {
+  auto writers = document_writers();
+  if (!writers) return fail(writers.error());
   if (format == DocumentFormat::docx) {
-    auto bytes = write_docx(document, style);
+    auto bytes = (*writers)->docx(document, style);
     if (!bytes) return fail(bytes.error());
     return ExportedFile{
         std::move(*bytes),
         "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
         file_stem + ".docx"};
   }
-  auto bytes = write_pdf(document, style);
+  auto bytes = (*writers)->pdf(document, style);
   if (!bytes) return fail(bytes.error());
   return ExportedFile{std::move(*bytes), "application/pdf", file_stem + ".pdf"};
 }

@@ -55,7 +55,9 @@ TEST_F(HostileInputTest, HostileSocketFramesCloseAtMostTheirOwnSocket) {
     WebSocketClient client;
     ASSERT_EQ(client.connect(server->port(), std::string(c.path) + "?ticket=" + ticket()), 101);
     const bool sent = client.send_frame(c.opcode, c.payload);
-    if (c.close_code == 0) ASSERT_TRUE(sent);
+    if (c.close_code == 0) {
+      ASSERT_TRUE(sent);
+    }
     if (c.error_frame) {
       const auto frame = client.receive_text();
       ASSERT_TRUE(frame.has_value());
@@ -65,7 +67,9 @@ TEST_F(HostileInputTest, HostileSocketFramesCloseAtMostTheirOwnSocket) {
       EXPECT_FALSE(client.receive_text().has_value());
       // The server may close on the frame's header while the payload is still being sent;
       // the reset that follows can swallow its close frame.
-      if (sent) EXPECT_EQ(client.close_code(), c.close_code);
+      if (sent) {
+        EXPECT_EQ(client.close_code(), c.close_code);
+      }
     }
     expect_serving(key);
   }

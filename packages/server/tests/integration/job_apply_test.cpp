@@ -151,7 +151,7 @@ TEST_F(JobApplyTest, FillsTheFormThroughTheHandOffAndStopsForReviewWithScreensho
     EXPECT_EQ(image.header("content-type"), "image/png");
     EXPECT_EQ(image.body.substr(1, 3), "PNG");
   }
-  for (const std::string path : {"/api/automation/screenshots/" + id + "/" + std::to_string(shots.size()),
+  for (const std::string& path : {"/api/automation/screenshots/" + id + "/" + std::to_string(shots.size()),
                                  "/api/automation/screenshots/" + id + "/-1",
                                  "/api/automation/screenshots/" + id + "/1e2",
                                  std::string("/api/automation/screenshots/..%2F..%2Fkorvane.db/0"),

@@ -161,6 +161,35 @@ TEST_F(ResumesTest, ExportsPdfDocxAndJsonResumeNamedAfterTheResume) {
   EXPECT_EQ(send("POST", "/api/resumes/resume-missing/export", "", bearer(key)).status, 404);
 }
 
+// A copy of the server with nothing beside it, as in an install that lost the documents
+// module: PDF and DOCX exports say they are unavailable, and the JSON export still works.
+class ResumesWithoutDocumentsModuleTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    const auto program = temp.path() / "korvane-server";
+    std::filesystem::copy_file(ServerProcess::binary(), program);
+    start_server({}, program);
+    key = mint_key();
+  }
+  std::string key;
+};
+
+TEST_F(ResumesWithoutDocumentsModuleTest, PdfAndDocxExportsSayTheyAreUnavailable) {
+  const auto created = send_as(key, "POST", "/api/resumes", {{"name", "Lone CV"}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  const std::string id = created.json()["id"];
+  for (const auto* body : {"", R"({"format":"docx"})"}) {
+    const auto file = send("POST", "/api/resumes/" + id + "/export", body, bearer(key));
+    EXPECT_EQ(file.status, 503) << body << ": " << file.body;
+    EXPECT_TRUE(file.json()["message"].get<std::string>().starts_with(
+        "Document export is unavailable: "))
+        << file.body;
+  }
+  EXPECT_EQ(send("POST", "/api/resumes/" + id + "/export", R"({"format":"json"})", bearer(key))
+                .status,
+            200);
+}
+
 TEST_F(ResumesTest, JsonResumeRoundTripsAndBadFilesAreRefusedWithoutStoringAnything) {
   const auto created =
       create({{"name", "Tools Resume"},

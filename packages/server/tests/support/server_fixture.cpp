@@ -6,8 +6,8 @@
 
 namespace korvane::server::testing {
 
-void ServerTest::start_server(ServerProcess::Environment extra) {
-  server = std::make_unique<ServerProcess>(data_dir, std::move(extra));
+void ServerTest::start_server(ServerProcess::Environment extra, std::filesystem::path program) {
+  server = std::make_unique<ServerProcess>(data_dir, std::move(extra), std::move(program));
   ASSERT_TRUE(server->start()) << server->standard_error();
 }
 

@@ -14,7 +14,8 @@ namespace korvane::server::testing {
 // A running server with a fresh data folder, and helpers to set up its first API key.
 class ServerTest : public ::testing::Test {
  protected:
-  void start_server(ServerProcess::Environment extra = {});
+  void start_server(ServerProcess::Environment extra = {},
+                    std::filesystem::path program = ServerProcess::binary());
   // Mints the first key with the setup token the server wrote to its data folder.
   std::string mint_key();
 

@@ -21,8 +21,9 @@ std::filesystem::path ServerProcess::binary() {
   return KORVANE_SERVER_BINARY;
 }
 
-ServerProcess::ServerProcess(std::filesystem::path data_dir, Environment extra)
-    : data_dir_(std::move(data_dir)), extra_(std::move(extra)) {
+ServerProcess::ServerProcess(std::filesystem::path data_dir, Environment extra,
+                             std::filesystem::path program)
+    : data_dir_(std::move(data_dir)), extra_(std::move(extra)), program_(std::move(program)) {
   stderr_path_ = data_dir_.parent_path() / (data_dir_.filename().string() + ".stderr");
 }
 
@@ -51,7 +52,7 @@ bool ServerProcess::start() {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path_.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const std::string program = binary().string();
+  const std::string program = program_.string();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -15,13 +15,15 @@ namespace korvane::server::testing {
 // so a calendar day taken from the test machine's clock instead of the server's shows up.
 inline constexpr const char* test_time_zone = "Pacific/Kiritimati";
 
-// The real korvane-server binary as a child process on a free port (PORT=0; the port is read
-// from its "listening on" line) with the given data folder and extra environment.
+// The real korvane-server binary (or a copy of it, `program`) as a child process on a free
+// port (PORT=0; the port is read from its "listening on" line) with the given data folder and
+// extra environment.
 class ServerProcess {
  public:
   using Environment = std::map<std::string, std::string>;
 
-  ServerProcess(std::filesystem::path data_dir, Environment extra = {});
+  ServerProcess(std::filesystem::path data_dir, Environment extra = {},
+                std::filesystem::path program = binary());
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -52,6 +54,7 @@ class ServerProcess {
  private:
   std::filesystem::path data_dir_;
   Environment extra_;
+  std::filesystem::path program_;
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
   std::uint16_t port_ = 0;
