@@ -31,6 +31,7 @@ try {
     korvane: ['packages/desktop/korvane', 'korvane'],
     'korvane-server': ['packages/server/korvane-server', 'gen/runtime/bin/korvane-server'],
     'korvane-runner': ['packages/server/korvane-runner', 'gen/runtime/bin/korvane-runner'],
+    'korvane-documents.so': ['packages/server/korvane-documents.so', 'gen/runtime/bin/korvane-documents.so'],
   }
   const figures = {
     appFolderBytes: folderBytes(pkg),
