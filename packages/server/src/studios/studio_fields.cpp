@@ -10,8 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 6> optional_texts{"logo",           "website", "description",
-                                                         "interviewStyle", "region",  "size"};
 constexpr std::array<std::string_view, 4> text_lists{"games", "technologies", "commonRoles",
                                                      "benefits"};
 constexpr std::array<std::string_view, 4> ignored{"id", "openJobs", "createdAt", "updatedAt"};
