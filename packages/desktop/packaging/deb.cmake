@@ -19,7 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the three programs link come from dpkg-shlibdeps. Recommended: the opener
 # of outside links, the browser automated applications drive, fonts for every script.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The server opens espeak-ng when it first speaks instead of linking it, so dpkg-shlibdeps
-# cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libespeak-ng1")
+# The server opens espeak-ng when it first speaks, and libcurl with its first outbound request,
+# instead of linking them, so dpkg-shlibdeps cannot see them. libcurl 7.85 brought
+# CURLOPT_PROTOCOLS_STR.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libespeak-ng1, libcurl4 (>= 7.85.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, chromium, fonts-noto-cjk, fonts-noto-color-emoji")

@@ -1,6 +1,6 @@
 // korvane-server: the local API server. Reads its environment, opens the workspace database
 // in the data folder and serves HTTP and WebSocket on HOST:PORT until terminated.
-#include <curl/curl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +73,6 @@ int main() {
   ::umask(077);
   // A runner or client that goes away mid-write must give an error, not end the server.
   ::signal(SIGPIPE, SIG_IGN);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   auto config = load_server_config(
       [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
@@ -149,7 +148,8 @@ int main() {
   scheduler.start();
   AppContext app{*config, **database, **auth, settings, runs, scheduler,
                  fetcher, ai, speech, std::chrono::system_clock::now(), slow_work};
-  const Router router = build_router(app);
+  Router router = build_router(app);
+  router.drop_docs();  // the OpenAPI document holds them now
   OriginPolicy origins(config->cors_origins, config->host, config->port);
   Api api(router, origins, **auth);
 
@@ -173,6 +173,9 @@ int main() {
   std::printf("korvane-server listening on http://%s:%u\n", config->host.c_str(),
               static_cast<unsigned>(*port));
   std::fflush(stdout);
+  // Start-up builds and drops large temporary structures (migrations, the route documentation):
+  // give back the heap pages they leave free, since a server may then idle for hours.
+  malloc_trim(0);
   server.run();
   return 0;
 }

@@ -1,21 +1,13 @@
 #include "core/http_client.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <optional>
+
+#include "core/curl_api.hpp"
 
 namespace korvane::server {
 namespace {
 
 constexpr std::size_t default_max_body = 4 * 1024 * 1024;
-
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct Received {
   std::string body;
@@ -39,41 +31,47 @@ struct Upload {
 // One request; an upload makes it a POST.
 FetchResult perform(const std::string& url, FetchHeaders headers, std::optional<Upload> upload,
                     std::chrono::milliseconds timeout, std::size_t max_body = default_max_body) {
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  const auto opened = curl_api();
+  if (!opened) {
+    return std::unexpected(
+        FetchError{FetchFailure::error, "HTTP client unavailable: " + opened.error().message()});
+  }
+  const CurlApi& api = **opened;
+  CurlEasy handle(api.easy_init(), CurlEasyDeleter{&api});
   if (!handle) return std::unexpected(FetchError{FetchFailure::error, "HTTP client unavailable"});
   if (upload) headers.emplace_back("Content-Type", upload->content_type);
-  std::unique_ptr<curl_slist, HeaderListDeleter> header_list;
+  CurlHeaderList header_list(nullptr, CurlHeaderListDeleter{&api});
   for (const auto& [name, value] : headers) {
     const auto line = name + ": " + value;
-    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+    header_list.reset(api.slist_append(header_list.release(), line.c_str()));
   }
   FetchResponse response;
   Received received{{}, max_body};
   CURL* curl = handle.get();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
   // Job boards answer large listings compressed when asked.
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   if (upload) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, upload->body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+    api.easy_setopt(curl, CURLOPT_POST, 1L);
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, upload->body.data());
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(upload->body.size()));
   }
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = api.easy_perform(curl);
   switch (code) {
     case CURLE_OK: {
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+      api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
       const char* type = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+      api.easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
       if (type != nullptr) response.content_type = type;
       response.body = std::move(received.body);
       return response;
@@ -83,9 +81,9 @@ FetchResult perform(const std::string& url, FetchHeaders headers, std::optional<
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return std::unexpected(FetchError{FetchFailure::unreachable, curl_easy_strerror(code)});
+      return std::unexpected(FetchError{FetchFailure::unreachable, api.easy_strerror(code)});
     default:
-      return std::unexpected(FetchError{FetchFailure::error, curl_easy_strerror(code)});
+      return std::unexpected(FetchError{FetchFailure::error, api.easy_strerror(code)});
   }
 }
 

@@ -1,12 +1,10 @@
 #include "core/http_stream.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "core/cancel_signal.hpp"
+#include "core/curl_api.hpp"
 
 namespace korvane::server {
 namespace {
@@ -15,18 +13,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t max_error_body = 64 * 1024;
 
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // What the write callback learns while the body comes in.
 struct Transfer {
+  const CurlApi* api = nullptr;
   CURL* easy = nullptr;
   const StreamSink* sink = nullptr;
   std::size_t max_body = 0;
@@ -42,7 +31,7 @@ struct Transfer {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
-  if (transfer.status == 0) curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+  if (transfer.status == 0) transfer.api->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.status);
   transfer.received += bytes;
   if (transfer.received > transfer.max_body) {
     transfer.too_large = true;
@@ -81,47 +70,53 @@ std::expected<StreamOutcome, StreamError> stream_post_json(const std::string& ur
                                                            const StreamLimits& limits,
                                                            CancelSignal& cancel,
                                                            const StreamSink& sink) {
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  const auto opened = curl_api();
+  if (!opened) {
+    return failure(StreamFailure::error, "HTTP client unavailable: " + opened.error().message());
+  }
+  const CurlApi& api = **opened;
+  CurlMulti multi(api.multi_init(), CurlMultiDeleter{&api});
+  CurlEasy easy(api.easy_init(), CurlEasyDeleter{&api});
   if (!multi || !easy) return failure(StreamFailure::error, "HTTP client unavailable");
 
-  std::unique_ptr<curl_slist, HeaderListDeleter> header_list(
-      curl_slist_append(nullptr, "Content-Type: application/json"));
-  header_list.reset(curl_slist_append(header_list.release(), "Accept: text/event-stream"));
+  CurlHeaderList header_list(api.slist_append(nullptr, "Content-Type: application/json"),
+                             CurlHeaderListDeleter{&api});
+  header_list.reset(api.slist_append(header_list.release(), "Accept: text/event-stream"));
   for (const auto& [name, value] : headers) {
     const auto line = name + ": " + value;
-    header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+    header_list.reset(api.slist_append(header_list.release(), line.c_str()));
   }
 
   Transfer transfer;
+  transfer.api = &api;
   transfer.easy = easy.get();
   transfer.sink = &sink;
   transfer.max_body = limits.max_body;
   CURL* curl = easy.get();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, "korvane-server");
+  api.easy_setopt(curl, CURLOPT_POST, 1L);
+  api.easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   // Small pieces go to the sink as soon as they arrive.
-  curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
-  curl_multi_add_handle(multi.get(), curl);
+  api.easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+  api.multi_add_handle(multi.get(), curl);
 
   const auto started = Clock::now();
   std::optional<StreamFailure> timed_out;
   {
     CURLM* handle = multi.get();
-    CancelSignal::Hook wake(cancel, [handle] { curl_multi_wakeup(handle); });
+    CancelSignal::Hook wake(cancel, [&api, handle] { api.multi_wakeup(handle); });
     int running = 1;
     while (true) {
-      if (curl_multi_perform(handle, &running) != CURLM_OK) break;
+      if (api.multi_perform(handle, &running) != CURLM_OK) break;
       if (running == 0 || cancel.cancelled()) break;
       const auto now = Clock::now();
       const auto silence_deadline = transfer.got_data ? transfer.last_data + limits.idle
@@ -139,19 +134,19 @@ std::expected<StreamOutcome, StreamError> stream_post_json(const std::string& ur
       const auto wait = std::min({silence_deadline - now, total_deadline - now,
                                   Clock::duration(std::chrono::seconds(1))});
       const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1;
-      curl_multi_poll(handle, nullptr, 0, static_cast<int>(wait_ms), nullptr);
+      api.multi_poll(handle, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
   }
   CURLcode code = CURLE_OK;
   int left = 0;
   bool finished = false;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+  while (CURLMsg* message = api.multi_info_read(multi.get(), &left)) {
     if (message->msg == CURLMSG_DONE) {
       code = message->data.result;
       finished = true;
     }
   }
-  curl_multi_remove_handle(multi.get(), curl);
+  api.multi_remove_handle(multi.get(), curl);
 
   if (cancel.cancelled() && !finished) return failure(StreamFailure::cancelled, "the request was stopped");
   if (timed_out == StreamFailure::total_timeout) {
@@ -170,18 +165,18 @@ std::expected<StreamOutcome, StreamError> stream_post_json(const std::string& ur
       break;
     case CURLE_WRITE_ERROR:
       if (transfer.stopped_by_sink) break;
-      return failure(StreamFailure::error, curl_easy_strerror(code));
+      return failure(StreamFailure::error, api.easy_strerror(code));
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return failure(StreamFailure::unreachable, curl_easy_strerror(code));
+      return failure(StreamFailure::unreachable, api.easy_strerror(code));
     case CURLE_OPERATION_TIMEDOUT:
       return failure(StreamFailure::unreachable,
                      "no connection within " + seconds_text(limits.connect));
     default:
-      return failure(StreamFailure::error, curl_easy_strerror(code));
+      return failure(StreamFailure::error, api.easy_strerror(code));
   }
-  if (transfer.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.status);
+  if (transfer.status == 0) api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.status);
   return StreamOutcome{transfer.status, std::move(transfer.error_body), transfer.stopped_by_sink};
 }
 

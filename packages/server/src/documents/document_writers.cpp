@@ -1,12 +1,12 @@
 #include "documents/document_writers.hpp"
 
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <system_error>
 
 #include "core/log.hpp"
+#include "core/shared_library.hpp"
 
 namespace korvane::server::documents {
 namespace {
@@ -22,18 +22,18 @@ std::filesystem::path module_path() {
 
 Result<const DocumentWriters*> open_module() {
   const auto path = module_path();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    return fail(Status::unavailable(fmt::format("Document export is unavailable: {}", dlerror())));
+  auto module = SharedLibrary::open(path.string());
+  if (!module) {
+    return fail(Status::unavailable(
+        fmt::format("Document export is unavailable: {}", module.error().message())));
   }
-  using Entry = const DocumentWriters* (*)();
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, "korvane_document_writers"));
-  if (entry == nullptr) {
-    dlclose(handle);
+  const DocumentWriters* (*entry)() = nullptr;
+  if (!module->find(entry, "korvane_document_writers")) {
     return fail(Status::unavailable(
         fmt::format("Document export is unavailable: {} has no writers", path.string())));
   }
-  return entry();  // the module stays open for the life of the process
+  module->keep_open();  // its writers are used for the life of the process
+  return entry();
 }
 
 }  // namespace

@@ -102,6 +102,11 @@ void Router::add_schema(std::string name, nlohmann::json schema) {
   }
 }
 
+void Router::drop_docs() {
+  for (auto& route : routes_) route.doc = RouteDoc{};
+  schemas_.clear();
+}
+
 void Router::add(Route route) {
   for (const auto& existing : routes_) {
     if (existing.method == route.method && existing.pattern == route.pattern) {

@@ -135,6 +135,10 @@ class Router {
   void add_schema(std::string name, nlohmann::json schema);
   const std::map<std::string, nlohmann::json>& schemas() const { return schemas_; }
 
+  // Frees the documentation of every route and the named schemas, once the OpenAPI document
+  // has been written from them: they are about a megabyte of JSON trees nothing reads again.
+  void drop_docs();
+
  private:
   // A pattern split into segments once, when its route is added; `text` is the parameter's
   // name for a parameter segment.

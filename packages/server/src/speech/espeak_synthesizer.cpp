@@ -1,12 +1,13 @@
 #include "speech/espeak_synthesizer.hpp"
 
-#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/shared_library.hpp"
 #include "core/text.hpp"
 #include "speech/wav.hpp"
 
@@ -30,38 +31,27 @@ int collect_samples(short* samples, int count, espeak_EVENT* events) {
 // would load it and the two dozen sound libraries it needs (PulseAudio, ALSA, codecs, about
 // 2.5 MB resident) into every server at start, spoken replies or not.
 struct EspeakSynthesizer::Library {
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  ~Library() { dlclose(handle); }
-
   static std::unique_ptr<Library> open() {
-    void* handle = dlopen(kEspeakLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return nullptr;
-    std::unique_ptr<Library> library(new Library(handle));
-    const bool complete = library->find(library->initialize, "espeak_Initialize") &&
-                          library->find(library->set_synth_callback, "espeak_SetSynthCallback") &&
-                          library->find(library->set_voice, "espeak_SetVoiceByProperties") &&
-                          library->find(library->synth, "espeak_Synth") &&
-                          library->find(library->terminate, "espeak_Terminate");
+    auto opened = SharedLibrary::open(kEspeakLibrary);
+    if (!opened) return nullptr;
+    auto library = std::make_unique<Library>(std::move(*opened));
+    const SharedLibrary& espeak = library->espeak;
+    const bool complete = espeak.find(library->initialize, "espeak_Initialize") &&
+                          espeak.find(library->set_synth_callback, "espeak_SetSynthCallback") &&
+                          espeak.find(library->set_voice, "espeak_SetVoiceByProperties") &&
+                          espeak.find(library->synth, "espeak_Synth") &&
+                          espeak.find(library->terminate, "espeak_Terminate");
     return complete ? std::move(library) : nullptr;
   }
 
+  explicit Library(SharedLibrary opened) : espeak(std::move(opened)) {}
+
+  SharedLibrary espeak;
   decltype(&espeak_Initialize) initialize = nullptr;
   decltype(&espeak_SetSynthCallback) set_synth_callback = nullptr;
   decltype(&espeak_SetVoiceByProperties) set_voice = nullptr;
   decltype(&espeak_Synth) synth = nullptr;
   decltype(&espeak_Terminate) terminate = nullptr;
-
- private:
-  explicit Library(void* opened) : handle(opened) {}
-
-  template <typename Function>
-  bool find(Function& target, const char* name) {
-    target = reinterpret_cast<Function>(dlsym(handle, name));
-    return target != nullptr;
-  }
-
-  void* handle;
 };
 
 bool EspeakSynthesizer::load() {
