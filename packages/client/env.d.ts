@@ -10,3 +10,8 @@ declare module '*.vue' {
 declare module '@intlify/message-compiler/dist/message-compiler.esm-browser.js' {
   export * from '@intlify/message-compiler'
 }
+
+declare module 'virtual:catalog-parts/*' {
+  const members: import('~/core/i18n/catalogs').GroupFiles
+  export default members
+}

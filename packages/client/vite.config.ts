@@ -4,6 +4,7 @@ import tailwindcss from '@tailwindcss/vite'
 import vue from '@vitejs/plugin-vue'
 import { visualizer } from 'rollup-plugin-visualizer'
 import { defineConfig } from 'vitest/config'
+import { catalogPartsPlugin } from './build/catalog-parts-plugin'
 import { devRuntimeConfigPlugin } from './build/dev-runtime-config-plugin'
 import { entryPagePlugin } from './build/entry-page-plugin'
 
@@ -21,6 +22,7 @@ export default defineConfig({
   plugins: [
     vue(),
     tailwindcss(),
+    catalogPartsPlugin(fileURLToPath(new URL('./locales', import.meta.url))),
     VueI18nPlugin({
       include: [fileURLToPath(new URL('./locales/**/*.json', import.meta.url))],
       // The catalogs are compiled here, so vue-i18n's compiler is dropped; the brand's text overrides,
@@ -48,7 +50,8 @@ export default defineConfig({
     terserOptions: { compress: { passes: 2 } },
     rollupOptions: {
       output: {
-        // Message chunks carry their locale (`es-ES.jobsPage-….js`, the catalog module `es-ES-….js`),
+        // Message chunks carry their locale (`es-ES.jobsPage-….js`, a group's member
+        // `es-ES.settings.aiProviders-….js`, the catalog module `es-ES-….js`),
         // so what a screen fetched in which locale shows in the network log.
         chunkFileNames: (chunk) => {
           const message = /\/locales\/([^/]+)\/(?:([^/]+)\.json|index\.ts)$/.exec(chunk.facadeModuleId ?? '')

@@ -5,9 +5,9 @@ import { BASE_LOCALE, type CatalogLocale } from './locales'
 export type GroupFiles = Record<string, () => Promise<MessageTree>>
 
 export interface CatalogSource {
-  /** Every group of the complete (en-US) catalog. */
+  /** Every unit of the complete (en-US) catalog: each group, and each member of a split group. */
   groups: readonly string[]
-  /** One group of a locale: its translations laid over the English group, key by key. */
+  /** One unit of a locale: its translations laid over the English unit, key by key. */
   loadGroup: (locale: CatalogLocale, group: string) => Promise<MessageTree>
 }
 

@@ -3,7 +3,8 @@ import { createI18n, type I18n } from 'vue-i18n'
 import type { RouteLocationNormalized } from 'vue-router'
 import type { RuntimeI18nConfig } from '~/core/config/runtime-config'
 import { persistedValues } from '~/core/storage/persisted-values'
-import { applyContentOverrides, hasTextMessages, type MessageTree } from './catalog-tree'
+import { groupOf, isGroupMember } from './catalog-parts'
+import { applyContentOverrides, deepMerge, hasTextMessages, type MessageTree } from './catalog-tree'
 import { appCatalog, type CatalogSource } from './catalogs'
 import { BASE_LOCALE, CATALOG_LOCALES, matchLocale, resolveSupportedLocales, type CatalogLocale } from './locales'
 import { pluralIndex } from './plural'
@@ -54,7 +55,8 @@ let brandOverrides: Record<string, string> = {}
 async function localeCatalog(locale: CatalogLocale): Promise<MessageTree> {
   const groups = [...wantedGroups]
   const trees = await Promise.all(groups.map((group) => catalog.loadGroup(locale, group)))
-  return Object.fromEntries(groups.map((group, index) => [group, trees[index]]))
+  // A member of a split group holds itself by name (`{ aiProviders: … }`), so it goes in its group.
+  return groups.reduce<MessageTree>((messages, group, index) => deepMerge(messages, { [groupOf(group)]: trees[index] }), {})
 }
 
 function activeLocale(i18n: Localization): CatalogLocale {
@@ -99,7 +101,7 @@ export async function loadMessageGroups(groups: readonly string[]): Promise<void
 /** Loads what a route's view and layout name before they render; a route not listed gets every group. */
 export function loadRouteMessages(route: Pick<RouteLocationNormalized, 'name' | 'meta'>): Promise<void> {
   const listed = typeof route.name === 'string' ? ROUTE_GROUPS[route.name] : undefined
-  return loadMessageGroups(listed ? [...listed, ...LAYOUT_GROUPS[route.meta.layout ?? 'default']] : catalog.groups)
+  return loadMessageGroups(listed ? [...listed, ...LAYOUT_GROUPS[route.meta.layout ?? 'default']] : catalog.groups.filter((group) => !isGroupMember(group)))
 }
 
 export async function createLocalization(config: RuntimeI18nConfig, source?: CatalogSource): Promise<Localization> {

@@ -9,10 +9,15 @@ import { applyBrandOverrides, createLocalization, switchLocale } from '~/core/i1
 import { APP_GROUPS, LAYOUT_GROUPS, ROUTE_GROUPS } from '~/core/i18n/route-message-groups'
 import { createAppRouter } from '~/core/router/install'
 import { routes, type LayoutName } from '~/core/router/routes'
-import { CATALOG_GROUPS, groupsReachedFrom } from './source-message-groups'
+import { CATALOG_UNITS, covers, groupsReachedFrom } from './source-message-groups'
 
-// A small catalog: `nav` stands for the groups every screen needs, `jobsPage` for a view's.
+// A small catalog: `nav` stands for the groups every screen needs, `jobsPage` for a view's,
+// `settings` for a split group, one member of which (`settings.aiProviders`) the setup route names.
 const FILES: Record<string, MessageTree> = {
+  'en-US/settings': { aiProviders: { ollamaTipTitle: 'Tip', ollamaTipLinkLabel: 'Get it' }, brand: { title: 'Brand' } },
+  'en-US/settings.aiProviders': { aiProviders: { ollamaTipTitle: 'Tip', ollamaTipLinkLabel: 'Get it' } },
+  'es-ES/settings': { aiProviders: { ollamaTipTitle: 'Consejo' }, brand: { title: 'Marca' } },
+  'es-ES/settings.aiProviders': { aiProviders: { ollamaTipTitle: 'Consejo' } },
   'en-US/nav': { home: 'Home' },
   'en-US/jobsPage': { title: 'Jobs', empty: 'No jobs yet' },
   'en-US/studioDetail': { title: 'Studio' },
@@ -97,6 +102,20 @@ describe('message groups load with the route', () => {
     expect(wrapper.text()).toBe('Emplois · Nada todavía · Portada')
     expect(source.fetched).toEqual(expect.arrayContaining(['fr-FR/nav', 'fr-FR/jobsPage']))
   })
+  test('a member of a split group loads alone, and its whole group later merges with it', async () => {
+    const source = recordingFiles()
+    const { i18n } = await startApp('es-ES', source.files)
+    const t = i18n.global.t as (key: string) => string
+    expect([t('settings.aiProviders.ollamaTipTitle'), t('settings.aiProviders.ollamaTipLinkLabel')]).toEqual(['Consejo', 'Get it'])
+    expect(source.fetched).toEqual(expect.arrayContaining(['en-US/settings.aiProviders', 'es-ES/settings.aiProviders']))
+    expect(source.fetched).not.toContain('es-ES/settings')
+
+    // A key of another member: the whole group loads, and the member's texts stay.
+    t('settings.brand.title')
+    await vi.waitFor(() => expect(t('settings.brand.title')).toBe('Marca'))
+    expect(t('settings.aiProviders.ollamaTipTitle')).toBe('Consejo')
+  })
+
   test('brand texts are read as messages; one that is not valid message syntax shows as written', async () => {
     const { i18n } = await startApp('en-US', recordingFiles().files)
     const overrides = { 'nav.home': 'Hi {name}', 'jobsPage.empty': 'Write to help@korvane.app', 'jobsPage.title': 'Jobs } here' }
@@ -111,14 +130,14 @@ describe('message groups load with the route', () => {
 })
 
 describe('the group lists cover what each screen names', () => {
-  const known = new Set(CATALOG_GROUPS)
+  const known = new Set(CATALOG_UNITS)
   const listed = [...APP_GROUPS, ...Object.values(LAYOUT_GROUPS).flat(), ...Object.values(ROUTE_GROUPS).flat()]
   // Each layout's groups load with the routes shown in it, not with the frame.
   const LAYOUT_FILES: Record<LayoutName, string> = {
     default: 'core/shell/layouts/DefaultLayout.vue',
     'auth-shell': 'core/shell/layouts/AuthShellLayout.vue',
   }
-  const beyondFrame = (groups: Set<string>) => [...groups].filter((group) => !APP_GROUPS.includes(group))
+  const beyondFrame = (groups: Set<string>) => [...groups].filter((group) => !covers(APP_GROUPS, group))
 
   test('every listed group is a catalog group', () => {
     expect(listed.filter((group) => !known.has(group))).toEqual([])
@@ -129,7 +148,7 @@ describe('the group lists cover what each screen names', () => {
   })
 
   test.each(Object.entries(LAYOUT_FILES))('the %s layout lists every group it names', (layout, file) => {
-    expect(beyondFrame(groupsReachedFrom(file)).filter((group) => !LAYOUT_GROUPS[layout as LayoutName].includes(group))).toEqual([])
+    expect(beyondFrame(groupsReachedFrom(file)).filter((group) => !covers(LAYOUT_GROUPS[layout as LayoutName], group))).toEqual([])
   })
 
   const viewRoutes = routes.filter((route) => route.component).map((route) => [String(route.name), route] as const)
@@ -137,7 +156,7 @@ describe('the group lists cover what each screen names', () => {
     const file = /import\w*\(["']\/?([^"']+)["']\)/.exec(String(route.component))?.[1]
     expect(file, `route ${name} loads no view file`).toBeDefined()
     const layoutGroups = LAYOUT_GROUPS[route.meta?.layout ?? 'default']
-    const needed = beyondFrame(groupsReachedFrom(file!)).filter((group) => !layoutGroups.includes(group))
-    expect(needed.filter((group) => !(ROUTE_GROUPS[name] ?? []).includes(group))).toEqual([])
+    const needed = beyondFrame(groupsReachedFrom(file!)).filter((group) => !covers(layoutGroups, group))
+    expect(needed.filter((group) => !covers(ROUTE_GROUPS[name] ?? [], group))).toEqual([])
   })
 })
