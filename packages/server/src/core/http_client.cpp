@@ -64,7 +64,7 @@ FetchResult perform(const std::string& url, FetchHeaders headers, std::optional<
     api.easy_setopt(curl, CURLOPT_POST, 1L);
     api.easy_setopt(curl, CURLOPT_POSTFIELDS, upload->body.data());
     api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(upload->body.size()));
+                    static_cast<curl_off_t>(upload->body.size()));
   }
   const CURLcode code = api.easy_perform(curl);
   switch (code) {

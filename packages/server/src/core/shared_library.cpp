@@ -27,7 +27,9 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
   return *this;
 }
 
-SharedLibrary::~SharedLibrary() { close(); }
+SharedLibrary::~SharedLibrary() {
+  close();
+}
 
 void SharedLibrary::close() {
   if (handle_ != nullptr && closes_) dlclose(handle_);
