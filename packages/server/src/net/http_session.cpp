@@ -117,7 +117,7 @@ void HttpSession::on_read(beast::error_code error, std::size_t) {
     }
   }
   // Handlers wait on the database or the outside world: they run on a pool and the answer
-  // comes back to this connection's strand.
+  // comes back to this connection's network loop.
   WorkQueue& pool = route && route->route->slow ? parts_.slow_work : parts_.quick_work;
   pool.post([self = shared_from_this(), request = std::move(request), route = std::move(route),
              keep_alive]() mutable {

@@ -1,7 +1,5 @@
 #include "net/listener.hpp"
 
-#include <boost/asio/strand.hpp>
-
 #include "core/log.hpp"
 #include "net/connection_tracker.hpp"
 #include "net/http_session.hpp"
@@ -25,16 +23,21 @@ void log_network_error(beast::error_code error, const char* what) {
   log_info("{}: {}", what, error.message());
 }
 
-Listener::Listener(asio::io_context& context, tcp::acceptor&& acceptor, ServerParts& parts)
-    : context_(context), acceptor_(std::move(acceptor)), parts_(parts), retry_(context) {}
+Listener::Listener(tcp::acceptor&& acceptor,
+                   std::span<const std::unique_ptr<asio::io_context>> loops, ServerParts& parts)
+    : acceptor_(std::move(acceptor)),
+      loops_(loops),
+      parts_(parts),
+      retry_(acceptor_.get_executor()) {}
 
 void Listener::run() {
   do_accept();
 }
 
 void Listener::do_accept() {
-  acceptor_.async_accept(asio::make_strand(context_),
-                         beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+  auto& loop = *loops_[next_loop_];
+  next_loop_ = (next_loop_ + 1) % loops_.size();
+  acceptor_.async_accept(loop, beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
 }
 
 void Listener::on_accept(beast::error_code error, tcp::socket socket) {

@@ -13,8 +13,8 @@
 namespace korvane::server::net {
 
 // One accepted WebSocket: reads text frames into its channel handler and writes queued
-// frames one at a time on its own strand. A handler that throws gets its socket closed with an
-// error frame; nothing it does reaches the I/O loop.
+// frames one at a time on its connection's network loop. A handler that throws gets its
+// socket closed with an error frame; nothing it does reaches the I/O loop.
 class WebsocketSession : public SocketPeer,
                          public TrackedConnection,
                          public std::enable_shared_from_this<WebsocketSession> {

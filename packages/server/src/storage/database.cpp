@@ -179,6 +179,25 @@ bool Connection::in_transaction() const {
   return sqlite3_get_autocommit(handle_) == 0;
 }
 
+const volatile void* Connection::wal_index() {
+  auto mode = select_texts(*this, "PRAGMA journal_mode");
+  if (!mode || mode->empty() || mode->front() != "wal") return nullptr;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(handle_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+      file->pMethods->xShmMap == nullptr) {
+    return nullptr;
+  }
+  // The region size SQLite itself maps the index in; the header is at its start. Without
+  // extending, this only hands back the mapping the connection already has.
+  constexpr int wal_index_region_bytes = 32 * 1024;
+  volatile void* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, wal_index_region_bytes, 0, &region) != SQLITE_OK) {
+    return nullptr;
+  }
+  return region;
+}
+
 std::int64_t Connection::changes() const {
   return sqlite3_changes64(handle_);
 }
@@ -264,18 +283,16 @@ Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& pa
 
 Result<std::int64_t> Database::generation(std::span<const std::string_view> tables) {
   std::scoped_lock lock(counters_mutex_);
-  auto version = counters_->prepare("PRAGMA data_version");
-  if (!version) return fail(version.error());
-  auto row = version->step();
-  if (!row) return fail(row.error());
-  if (!*row) return fail(Status::io_error("PRAGMA data_version gave no value"));
-  const auto data_version = version->integer(0);
-  if (data_version != counters_data_version_) {
-    // Read after the version: a commit in between makes the next call read them again.
+  // Taken before the counters are read: a commit after it makes the next call read them again.
+  const auto header =
+      wal_index_ != nullptr ? read_wal_index_header(wal_index_) : std::optional<WalIndexHeader>();
+  if (!header || header != counters_header_) {
     auto counters = read_change_counters(*counters_);
     if (!counters) return fail(counters.error());
     counters_seen_ = std::move(*counters);
-    counters_data_version_ = data_version;
+    counters_header_ = header;
+    // Only now, after a read in WAL mode, has the connection mapped the index.
+    if (wal_index_ == nullptr) wal_index_ = counters_->wal_index();
   }
   return sum_of_counters(counters_seen_, tables);
 }

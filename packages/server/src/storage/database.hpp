@@ -15,6 +15,7 @@
 
 #include "core/status.hpp"
 #include "storage/change_counters.hpp"
+#include "storage/wal_index.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -104,6 +105,10 @@ class Connection {
   Outcome exec(std::string_view sql);
 
   std::int64_t changes() const;
+  // The WAL index SQLite shares between every connection to this file (storage/wal_index),
+  // mapped by this connection; null when the file is not in WAL mode or the index is not
+  // mapped yet. Valid while the connection is open.
+  const volatile void* wal_index();
   // True between BEGIN and COMMIT or ROLLBACK.
   bool in_transaction() const;
   Status error_status(std::string_view context) const;
@@ -174,8 +179,8 @@ class Database {
   // The change generation of `tables` (storage/change_counters), read on a connection kept
   // for this one small read: answers kept in memory check it on the network thread, which
   // must never wait for a pool connection that a long request holds. The counters are read
-  // again only after a commit (PRAGMA data_version of that connection, which never writes,
-  // moves with every commit of any other connection, in this process or another).
+  // again only after a commit of any connection, in this process or another, as the WAL
+  // index header tells.
   Result<std::int64_t> generation(std::span<const std::string_view> tables);
 
   const std::filesystem::path& path() const { return path_; }
@@ -197,8 +202,9 @@ class Database {
   std::filesystem::path path_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::unique_ptr<Connection> counters_;
-  std::mutex counters_mutex_;                          // guards counters_ and the two below
-  std::optional<std::int64_t> counters_data_version_;  // of counters_seen_, once read
+  std::mutex counters_mutex_;  // guards counters_ and the three below
+  const volatile void* wal_index_ = nullptr;               // of counters_, once mapped
+  std::optional<WalIndexHeader> counters_header_;  // as it stood before counters_seen_ were read
   ChangeCounters counters_seen_;
   std::vector<Connection*> idle_;
   std::mutex mutex_;

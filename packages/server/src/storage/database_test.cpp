@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "storage/test_database.hpp"
 
@@ -66,6 +71,68 @@ TEST(DatabaseTest, FailedWorkNeverLeavesItsTransactionOpen) {
     }
     EXPECT_EQ(database.count("SELECT count(*) FROM notes WHERE text = 'lost'"), 0);
     EXPECT_EQ(database.count("SELECT count(*) FROM notes WHERE text = 'kept'"), 2);
+  }
+}
+
+
+// One write to the settings table, committed on a connection of its own.
+void write_settings_on(Connection& connection, int n) {
+  auto statement = connection.prepare(
+      "INSERT INTO settings (id, data, created_at, updated_at) VALUES ('default', ?1, 'c', 'u') "
+      "ON CONFLICT (id) DO UPDATE SET data = excluded.data");
+  ASSERT_TRUE(statement.has_value());
+  auto done = statement->bind_all("{\"n\": " + std::to_string(n) + "}").run();
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+}
+
+// The generation is read without a transaction while nothing commits: every commit, by a
+// connection outside the pool, by another process, and after the WAL was truncated and begun
+// again from its first frame, must still show in the very next read.
+TEST(DatabaseTest, GenerationSeesEveryCommitOfAnyConnection) {
+  TestDatabase database;
+  static constexpr std::array<std::string_view, 1> tables{"settings"};
+  auto outside = Connection::open(database->path());
+  ASSERT_TRUE(outside.has_value());
+  const auto generation = [&] {
+    auto value = database->generation(tables);
+    EXPECT_TRUE(value.has_value());
+    return value.value_or(-1);
+  };
+  auto seen = generation();
+  EXPECT_EQ(generation(), seen) << "moved without a commit";
+
+  static const struct {
+    const char* name;
+    std::function<void(int)> commit;
+  } cases[] = {
+      {"another connection", [&](int n) { write_settings_on(**outside, n); }},
+      {"another process",
+       [&](int n) {
+         const pid_t child = ::fork();
+         if (child == 0) {
+           auto own = Connection::open(database->path());
+           if (own) write_settings_on(**own, n);
+           ::_exit(own && !::testing::Test::HasFailure() ? 0 : 1);
+         }
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       }},
+      {"after the WAL was truncated",
+       [&](int n) {
+         ASSERT_TRUE((*outside)->exec("PRAGMA wal_checkpoint(TRUNCATE)").has_value());
+         write_settings_on(**outside, n);
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 20; ++i) {
+      c.commit(++n);
+      const auto now = generation();
+      EXPECT_GT(now, seen) << "commit " << n << " not seen";
+      seen = now;
+    }
   }
 }
 
