@@ -104,9 +104,13 @@ std::string random_token(std::size_t bytes) {
 }
 
 std::string sha256_hex(std::string_view text) {
+  // Fetched once: EVP_sha256() makes OpenSSL look the implementation up, under a lock, on
+  // every digest, and every authenticated request takes one.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  EVP_Digest(text.data(), text.size(), digest, &length, sha256 != nullptr ? sha256 : EVP_sha256(),
+             nullptr);
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(length * 2);

@@ -2,7 +2,9 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <cctype>
 #include <limits>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "core/work_queue.hpp"
 #include "http/api.hpp"
 #include "net/request_head.hpp"
+#include "net/response_head.hpp"
 #include "net/websocket_session.hpp"
 #include "sockets/socket_channels.hpp"
 
@@ -146,25 +149,20 @@ void HttpSession::refuse(HttpResponse response) {
 }
 
 void HttpSession::write(HttpResponse answer, bool keep_alive) {
-  response_ = std::make_shared<http::response<http::string_body>>(
-      static_cast<http::status>(answer.status), 11);
-  auto& message = *response_;
-  message.set(http::field::server, "korvane-server");
-  if (!answer.content_type.empty()) message.set(http::field::content_type, answer.content_type);
-  for (auto& [name, value] : answer.headers) message.set(name, value);
-  message.keep_alive(keep_alive);
-  const auto length = answer.body.size();
-  if (!answer.omit_body) message.body() = std::move(answer.body);
-  message.prepare_payload();
-  if (answer.omit_body) message.content_length(length);
+  response_head_ = response_head(answer, keep_alive);
+  response_body_ = answer.omit_body ? std::string() : std::move(answer.body);
   stream_.expires_after(request_timeout);
-  http::async_write(
-      stream_, message,
-      beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), message.need_eof()));
+  const std::array<asio::const_buffer, 2> buffers{asio::buffer(response_head_),
+                                                  asio::buffer(response_body_)};
+  asio::async_write(
+      stream_, buffers,
+      beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), !keep_alive));
 }
 
 void HttpSession::on_write(bool close, beast::error_code error, std::size_t) {
-  response_.reset();
+  // A large answer (the job catalogue) is not held while the connection waits for the next.
+  response_head_ = std::string();
+  response_body_ = std::string();
   if (error) {
     log_network_error(error, "write");
     return do_close();

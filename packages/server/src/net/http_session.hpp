@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "http/http_types.hpp"
 #include "http/router.hpp"
@@ -37,7 +38,9 @@ class HttpSession : public TrackedConnection, public std::enable_shared_from_thi
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  std::shared_ptr<http::response<http::string_body>> response_;
+  // The answer being written; kept until the write completes.
+  std::string response_head_;
+  std::string response_body_;
   http::response<http::empty_body> continue_{http::status::continue_, 11};
   ServerParts& parts_;
   // The request being read: its header once admitted, and the route it was admitted to.

@@ -1,0 +1,60 @@
+#include "net/response_head.hpp"
+
+#include <algorithm>
+#include <boost/beast/http/status.hpp>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace korvane::server::net {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool carries(const HttpResponse& answer, std::string_view name) {
+  return std::ranges::any_of(answer.headers,
+                             [&](const auto& header) { return same_name(header.first, name); });
+}
+
+void append_header(std::string& head, std::string_view name, std::string_view value) {
+  head.append(name).append(": ").append(value).append("\r\n");
+}
+
+void append_number(std::string& head, std::size_t number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  head.append(digits, end);
+}
+
+}  // namespace
+
+std::string response_head(const HttpResponse& answer, bool keep_alive) {
+  std::string head;
+  head.reserve(256);
+  head.append("HTTP/1.1 ");
+  append_number(head, static_cast<std::size_t>(answer.status));
+  head.push_back(' ');
+  head.append(boost::beast::http::obsolete_reason(
+      static_cast<boost::beast::http::status>(answer.status)));
+  head.append("\r\n");
+  if (!carries(answer, "Server")) append_header(head, "Server", "korvane-server");
+  if (!answer.content_type.empty() && !carries(answer, "Content-Type")) {
+    append_header(head, "Content-Type", answer.content_type);
+  }
+  for (const auto& [name, value] : answer.headers) {
+    if (same_name(name, "Content-Length") || same_name(name, "Connection")) continue;
+    append_header(head, name, value);
+  }
+  if (!keep_alive) append_header(head, "Connection", "close");
+  head.append("Content-Length: ");
+  append_number(head, answer.body.size());
+  head.append("\r\n\r\n");
+  return head;
+}
+
+}  // namespace korvane::server::net
