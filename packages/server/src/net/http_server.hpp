@@ -14,7 +14,10 @@ class SocketChannels;
 class WorkQueue;
 
 struct NetworkOptions {
-  int network_threads = 2;  // socket I/O
+  // Socket I/O. One loop keeps up with the window's requests and its sockets (handlers run on
+  // the pools); a second one only adds context switches on a machine of two cores, where the
+  // window's own processes need the other core.
+  int network_threads = 1;
   int quick_threads = 4;    // handlers that answer the UI (they may wait on SQLite)
   // Open connections (HTTP and WebSocket) at most; lowered to fit the descriptor limit.
   std::size_t max_connections = 256;
