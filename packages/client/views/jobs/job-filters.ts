@@ -66,12 +66,13 @@ function matchingPositions(jobs: readonly JobRecord[], searchText: string, filte
   const index = searchIndex(jobs)
   const query = searchText.toLowerCase()
   const location = filters.location.toLowerCase()
-  const { experienceLevel, studioType, platform, genre } = filters
+  // Read once: the board's filters are reactive, and a read per job would be tracked 10 000 times.
+  const { remote, experienceLevel, studioType, platform, genre } = filters
   const matches = (position: number) => {
     const job = jobs[position]!
     if (query && !index.search[position]!.includes(query)) return false
     if (location && !index.location[position]!.includes(location)) return false
-    if (filters.remote && !job.remote) return false
+    if (remote && !job.remote) return false
     if (experienceLevel !== ALL_OPTION && job.experienceLevel !== experienceLevel) return false
     if (studioType !== ALL_OPTION && job.studioType !== studioType) return false
     if (platform !== ALL_OPTION && !(job.platforms as string[]).includes(platform)) return false
