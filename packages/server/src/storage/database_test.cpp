@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -85,9 +82,10 @@ void write_settings_on(Connection& connection, int n) {
   ASSERT_TRUE(done.has_value()) << done.error().message();
 }
 
-// The generation is read without a transaction while nothing commits: every commit, by a
-// connection outside the pool, by another process, and after the WAL was truncated and begun
-// again from its first frame, must still show in the very next read.
+// The generation is read without a transaction while nothing commits: every commit by a
+// connection outside the pool, also after the WAL was truncated and begun again from its first
+// frame, must still show in the very next read. (Another process's writes: the job catalogue's
+// integration test writes beside the running server.)
 TEST(DatabaseTest, GenerationSeesEveryCommitOfAnyConnection) {
   TestDatabase database;
   static constexpr std::array<std::string_view, 1> tables{"settings"};
@@ -101,23 +99,11 @@ TEST(DatabaseTest, GenerationSeesEveryCommitOfAnyConnection) {
   auto seen = generation();
   EXPECT_EQ(generation(), seen) << "moved without a commit";
 
-  static const struct {
+  const struct {
     const char* name;
     std::function<void(int)> commit;
   } cases[] = {
       {"another connection", [&](int n) { write_settings_on(**outside, n); }},
-      {"another process",
-       [&](int n) {
-         const pid_t child = ::fork();
-         if (child == 0) {
-           auto own = Connection::open(database->path());
-           if (own) write_settings_on(**own, n);
-           ::_exit(own && !::testing::Test::HasFailure() ? 0 : 1);
-         }
-         int status = 0;
-         ASSERT_EQ(::waitpid(child, &status, 0), child);
-         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-       }},
       {"after the WAL was truncated",
        [&](int n) {
          ASSERT_TRUE((*outside)->exec("PRAGMA wal_checkpoint(TRUNCATE)").has_value());
