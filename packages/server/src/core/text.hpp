@@ -12,6 +12,9 @@ std::string trim(std::string_view text);
 // ASCII letters in lower case; other bytes as they are.
 std::string to_lower(std::string_view text);
 
+// Whether the two are equal but for the case of ASCII letters (header names and tokens).
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
 // Whether `term` occurs in `text` as a whole word: an edge of the term that is a letter or a
 // digit must not touch another letter or digit ("c++" is found in "c++/c#", "ea" is not found
 // in "team"). Both are expected in lower case; an empty term is never found.

@@ -35,6 +35,13 @@ TEST(TextTest, SlugsCollapsesAndTruncates) {
   EXPECT_EQ(truncate_utf8("abc", 5), "abc");
 }
 
+TEST(TextTest, ComparesIgnoringCase) {
+  EXPECT_TRUE(equals_ignoring_case("Content-Length", "content-LENGTH"));
+  EXPECT_FALSE(equals_ignoring_case("Content-Length", "Content-Lengths"));  // a prefix
+  EXPECT_FALSE(equals_ignoring_case("Vary", "Varz"));
+  EXPECT_TRUE(equals_ignoring_case("", ""));
+}
+
 TEST(TextTest, KnowsWebAddresses) {
   static const struct {
     const char* text;

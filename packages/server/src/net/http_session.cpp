@@ -5,10 +5,10 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/websocket.hpp>
 #include <array>
-#include <cctype>
 #include <limits>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/work_queue.hpp"
 #include "http/api.hpp"
 #include "net/request_head.hpp"
@@ -21,9 +21,7 @@ namespace {
 
 bool expects_continue(const HttpRequest& head) {
   const auto expect = head.header("expect");
-  return expect && expect->size() == 12 &&
-         std::equal(expect->begin(), expect->end(), "100-continue",
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return expect && equals_ignoring_case(*expect, "100-continue");
 }
 
 }  // namespace

@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <boost/beast/http/status.hpp>
-#include <cctype>
 #include <charconv>
 #include <string_view>
+
+#include "core/text.hpp"
 
 namespace korvane::server::net {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 bool carries(const HttpResponse& answer, std::string_view name) {
-  return std::ranges::any_of(answer.headers,
-                             [&](const auto& header) { return same_name(header.first, name); });
+  return std::ranges::any_of(
+      answer.headers, [&](const auto& header) { return equals_ignoring_case(header.first, name); });
 }
 
 void append_header(std::string& head, std::string_view name, std::string_view value) {
@@ -39,15 +33,16 @@ std::string response_head(const HttpResponse& answer, bool keep_alive) {
   head.append("HTTP/1.1 ");
   append_number(head, static_cast<std::size_t>(answer.status));
   head.push_back(' ');
-  head.append(boost::beast::http::obsolete_reason(
-      static_cast<boost::beast::http::status>(answer.status)));
+  head.append(
+      boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(answer.status)));
   head.append("\r\n");
   if (!carries(answer, "Server")) append_header(head, "Server", "korvane-server");
   if (!answer.content_type.empty() && !carries(answer, "Content-Type")) {
     append_header(head, "Content-Type", answer.content_type);
   }
   for (const auto& [name, value] : answer.headers) {
-    if (same_name(name, "Content-Length") || same_name(name, "Connection")) continue;
+    if (equals_ignoring_case(name, "Content-Length") || equals_ignoring_case(name, "Connection"))
+      continue;
     append_header(head, name, value);
   }
   if (!keep_alive) append_header(head, "Connection", "close");

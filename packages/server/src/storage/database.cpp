@@ -291,8 +291,12 @@ Result<std::int64_t> Database::generation(std::span<const std::string_view> tabl
     if (!counters) return fail(counters.error());
     counters_seen_ = std::move(*counters);
     counters_header_ = header;
-    // Only now, after a read in WAL mode, has the connection mapped the index.
-    if (wal_index_ == nullptr) wal_index_ = counters_->wal_index();
+    // Only now, after a read in WAL mode, has the connection mapped the index. Looked for once:
+    // a file that is not in WAL mode reads the counters every time instead.
+    if (!wal_index_looked_up_) {
+      wal_index_ = counters_->wal_index();
+      wal_index_looked_up_ = true;
+    }
   }
   return sum_of_counters(counters_seen_, tables);
 }

@@ -202,8 +202,9 @@ class Database {
   std::filesystem::path path_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::unique_ptr<Connection> counters_;
-  std::mutex counters_mutex_;  // guards counters_ and the three below
-  const volatile void* wal_index_ = nullptr;               // of counters_, once mapped
+  std::mutex counters_mutex_;                 // guards counters_ and the four below
+  const volatile void* wal_index_ = nullptr;  // of counters_, once mapped
+  bool wal_index_looked_up_ = false;
   std::optional<WalIndexHeader> counters_header_;  // as it stood before counters_seen_ were read
   ChangeCounters counters_seen_;
   std::vector<Connection*> idle_;

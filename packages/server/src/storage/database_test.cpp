@@ -71,7 +71,6 @@ TEST(DatabaseTest, FailedWorkNeverLeavesItsTransactionOpen) {
   }
 }
 
-
 // One write to the settings table, committed on a connection of its own.
 void write_settings_on(Connection& connection, int n) {
   auto statement = connection.prepare(
