@@ -1,28 +1,35 @@
 #include "core/crypto.hpp"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <nettle/gcm.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "core/file_util.hpp"
 
 namespace korvane::server {
 namespace {
 
-constexpr std::size_t nonce_size = 12;
-constexpr std::size_t tag_size = 16;
+constexpr std::size_t nonce_size = GCM_IV_SIZE;
+constexpr std::size_t tag_size = GCM_DIGEST_SIZE;
+static_assert(SecretBox::key_size == AES256_KEY_SIZE);
 
-struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+// A GCM context keyed, given the nonce and the label; what follows is the text.
+gcm_aes256_ctx gcm_context(const std::array<std::uint8_t, SecretBox::key_size>& key,
+                           const std::uint8_t* nonce, std::string_view label) {
+  gcm_aes256_ctx context;
+  gcm_aes256_set_key(&context, key.data());
+  gcm_aes256_set_iv(&context, nonce_size, nonce);
+  gcm_aes256_update(&context, label.size(), reinterpret_cast<const std::uint8_t*>(label.data()));
+  return context;
+}
 
 std::string encode_with(std::span<const std::uint8_t> bytes, const char* alphabet, bool pad) {
   std::string out;
@@ -56,9 +63,15 @@ constexpr const char* url_alphabet =
 
 std::vector<std::uint8_t> random_bytes(std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
-  if (count > 0 && RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
-    std::fputs("korvane-server: the random number generator failed\n", stderr);
-    std::abort();
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, count - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      std::fputs("korvane-server: the random number generator failed\n", stderr);
+      std::abort();
+    }
+    filled += static_cast<std::size_t>(got);
   }
   return bytes;
 }
@@ -104,17 +117,15 @@ std::string random_token(std::size_t bytes) {
 }
 
 std::string sha256_hex(std::string_view text) {
-  // Fetched once: EVP_sha256() makes OpenSSL look the implementation up, under a lock, on
-  // every digest, and every authenticated request takes one.
-  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, sha256 != nullptr ? sha256 : EVP_sha256(),
-             nullptr);
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
+  out.reserve(sizeof digest * 2);
+  for (std::size_t i = 0; i < sizeof digest; ++i) {
     out += hex[digest[i] >> 4];
     out += hex[digest[i] & 15];
   }
@@ -123,7 +134,7 @@ std::string sha256_hex(std::string_view text) {
 
 bool constant_time_equals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+  return a.empty() || memeql_sec(a.data(), b.data(), a.size()) != 0;
 }
 
 Result<SecretBox> SecretBox::open_key_file(const std::filesystem::path& path) {
@@ -158,18 +169,10 @@ std::vector<std::uint8_t> SecretBox::seal(std::string_view plaintext,
                                           std::string_view label) const {
   std::vector<std::uint8_t> out = random_bytes(nonce_size);
   out.resize(nonce_size + plaintext.size() + tag_size);
-  CipherContext context(EVP_CIPHER_CTX_new());
-  int length = 0;
-  EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_.data(), out.data());
-  EVP_EncryptUpdate(context.get(), nullptr, &length,
-                    reinterpret_cast<const unsigned char*>(label.data()),
-                    static_cast<int>(label.size()));
-  EVP_EncryptUpdate(context.get(), out.data() + nonce_size, &length,
-                    reinterpret_cast<const unsigned char*>(plaintext.data()),
-                    static_cast<int>(plaintext.size()));
-  EVP_EncryptFinal_ex(context.get(), out.data() + nonce_size + length, &length);
-  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tag_size,
-                      out.data() + nonce_size + plaintext.size());
+  auto context = gcm_context(key_, out.data(), label);
+  gcm_aes256_encrypt(&context, plaintext.size(), out.data() + nonce_size,
+                     reinterpret_cast<const std::uint8_t*>(plaintext.data()));
+  gcm_aes256_digest(&context, tag_size, out.data() + nonce_size + plaintext.size());
   return out;
 }
 
@@ -180,19 +183,12 @@ Result<std::string> SecretBox::open(std::span<const std::uint8_t> sealed,
   }
   const std::size_t text_size = sealed.size() - nonce_size - tag_size;
   std::string plaintext(text_size, '\0');
-  CipherContext context(EVP_CIPHER_CTX_new());
-  int length = 0;
-  EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_.data(), sealed.data());
-  EVP_DecryptUpdate(context.get(), nullptr, &length,
-                    reinterpret_cast<const unsigned char*>(label.data()),
-                    static_cast<int>(label.size()));
-  EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plaintext.data()), &length,
-                    sealed.data() + nonce_size, static_cast<int>(text_size));
-  std::array<std::uint8_t, tag_size> tag{};
-  std::copy(sealed.end() - tag_size, sealed.end(), tag.begin());
-  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tag_size, tag.data());
-  unsigned char final_block[16];
-  if (EVP_DecryptFinal_ex(context.get(), final_block, &length) != 1) {
+  auto context = gcm_context(key_, sealed.data(), label);
+  gcm_aes256_decrypt(&context, text_size, reinterpret_cast<std::uint8_t*>(plaintext.data()),
+                     sealed.data() + nonce_size);
+  std::uint8_t tag[tag_size];
+  gcm_aes256_digest(&context, tag_size, tag);
+  if (memeql_sec(tag, sealed.data() + nonce_size + text_size, tag_size) == 0) {
     return fail(Status::io_error("a stored secret does not match the secret key"));
   }
   return plaintext;

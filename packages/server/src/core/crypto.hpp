@@ -12,7 +12,7 @@
 
 namespace korvane::server {
 
-// Bytes from the operating system's CSPRNG (OpenSSL RAND_bytes); aborts the process when the
+// Bytes from the operating system's CSPRNG (getrandom); aborts the process when the
 // generator fails, since every credential depends on it.
 std::vector<std::uint8_t> random_bytes(std::size_t count);
 

@@ -44,6 +44,27 @@ TEST_F(SecretBoxTest, SealsAndOpensUnderTheSameKeyAndLabelOnly) {
 
 }
 
+// Workspaces keep the credentials they sealed before an upgrade: nonce || ciphertext || tag
+// exactly as AES-256-GCM (12-byte nonce, 16-byte tag, the label as associated data) writes it.
+TEST_F(SecretBoxTest, OpensValuesSealedByEarlierVersions) {
+  std::string key;
+  for (int i = 0; i < 32; ++i) key += static_cast<char>(i);
+  const auto key_path = folder / "secret.key";
+  ASSERT_TRUE(write_private_file(key_path, key).has_value());
+  auto box = SecretBox::open_key_file(key_path);
+  ASSERT_TRUE(box.has_value());
+
+  const std::string hex =
+      "a0a1a2a3a4a5a6a7a8a9aaab957351412cbd67925357b41f697b52f74c9a9808af260ebb64762e";
+  std::vector<std::uint8_t> sealed;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    sealed.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  EXPECT_EQ(box->open(sealed, "openaiApiKey").value_or("?"), "sk-live-123");
+  sealed.back() ^= 1;
+  EXPECT_FALSE(box->open(sealed, "openaiApiKey").has_value());
+}
+
 // Replacing the key would make every sealed credential unreadable for good: a key file that
 // is there but cannot be used stops the start instead.
 TEST_F(SecretBoxTest, NeverReplacesAKeyFileItCannotUse) {

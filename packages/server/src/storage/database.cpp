@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/log.hpp"
 #include "storage/change_counters.hpp"
 
 namespace korvane::server {
@@ -244,11 +245,27 @@ Outcome WriteTransaction::commit() {
   return committed;
 }
 
-Database::Lease::Lease(Database& database) : database_(database) {
-  std::unique_lock lock(database.mutex_);
-  database.available_.wait(lock, [&] { return !database.idle_.empty(); });
-  connection = database.idle_.back();
-  database.idle_.pop_back();
+Database::Lease::Lease(Database& database) : connection(database.take()), database_(database) {}
+
+Connection* Database::take() {
+  std::unique_lock lock(mutex_);
+  if (idle_.empty() && connections_.size() + opening_ < capacity_) {
+    ++opening_;
+    lock.unlock();
+    auto opened = Connection::open(path_);
+    lock.lock();
+    --opening_;
+    if (opened) {
+      connections_.push_back(std::move(*opened));
+      return connections_.back().get();
+    }
+    // Out of file descriptors or memory, say: the connections already open serve instead.
+    log_info("could not open another database connection: {}", opened.error().message());
+  }
+  available_.wait(lock, [&] { return !idle_.empty(); });
+  Connection* connection = idle_.back();
+  idle_.pop_back();
+  return connection;
 }
 
 Database::Lease::~Lease() {
@@ -262,23 +279,22 @@ Database::Lease::~Lease() {
   database_.available_.notify_one();
 }
 
-Database::Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections,
-                   std::unique_ptr<Connection> counters)
-    : path_(std::move(path)), connections_(std::move(connections)), counters_(std::move(counters)) {
-  for (auto& connection : connections_) idle_.push_back(connection.get());
+Database::Database(std::filesystem::path path, std::size_t capacity,
+                   std::unique_ptr<Connection> first, std::unique_ptr<Connection> counters)
+    : path_(std::move(path)), capacity_(capacity), counters_(std::move(counters)) {
+  idle_.push_back(first.get());
+  connections_.push_back(std::move(first));
 }
 
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path,
                                                  std::size_t connections) {
-  std::vector<std::unique_ptr<Connection>> opened;
-  for (std::size_t i = 0; i < std::max<std::size_t>(connections, 1); ++i) {
-    auto connection = Connection::open(path);
-    if (!connection) return fail(connection.error());
-    opened.push_back(std::move(*connection));
-  }
+  // Opened now so that a file that cannot be opened stops the start.
+  auto first = Connection::open(path);
+  if (!first) return fail(first.error());
   auto counters = Connection::open(path);
   if (!counters) return fail(counters.error());
-  return std::unique_ptr<Database>(new Database(path, std::move(opened), std::move(*counters)));
+  return std::unique_ptr<Database>(new Database(path, std::max<std::size_t>(connections, 1),
+                                                std::move(*first), std::move(*counters)));
 }
 
 Result<std::int64_t> Database::generation(std::span<const std::string_view> tables) {

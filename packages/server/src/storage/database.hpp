@@ -150,8 +150,11 @@ class WriteTransaction {
   Connection* connection_;  // null once committed or rolled back
 };
 
-// A fixed pool of connections to one database file (WAL mode, so readers never wait for the
-// writer). Writes take SQLite's write lock at BEGIN IMMEDIATE; busy waits are bounded.
+// A pool of up to `connections` connections to one database file (WAL mode, so readers never
+// wait for the writer). Writes take SQLite's write lock at BEGIN IMMEDIATE; busy waits are
+// bounded. One connection is opened at once; the others only when that many requests work at
+// the same time, since each holds its own copy of the schema and page cache for as long as the
+// server runs, and a desktop server mostly idles.
 class Database {
  public:
   static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path,
@@ -196,19 +199,24 @@ class Database {
     Database& database_;
   };
 
-  Database(std::filesystem::path path, std::vector<std::unique_ptr<Connection>> connections,
-           std::unique_ptr<Connection> counters);
+  Database(std::filesystem::path path, std::size_t capacity,
+           std::unique_ptr<Connection> first, std::unique_ptr<Connection> counters);
+  // An idle connection, a newly opened one while fewer than capacity_ are open, or the next
+  // one given back.
+  Connection* take();
 
   std::filesystem::path path_;
-  std::vector<std::unique_ptr<Connection>> connections_;
+  std::size_t capacity_;
   std::unique_ptr<Connection> counters_;
   std::mutex counters_mutex_;                 // guards counters_ and the four below
   const volatile void* wal_index_ = nullptr;  // of counters_, once mapped
   bool wal_index_looked_up_ = false;
   std::optional<WalIndexHeader> counters_header_;  // as it stood before counters_seen_ were read
   ChangeCounters counters_seen_;
+  std::mutex mutex_;  // guards the three below
+  std::vector<std::unique_ptr<Connection>> connections_;
+  std::size_t opening_ = 0;  // connections being opened, outside the lock
   std::vector<Connection*> idle_;
-  std::mutex mutex_;
   std::condition_variable available_;
 };
 

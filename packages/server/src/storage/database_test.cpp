@@ -1,11 +1,17 @@
 #include "storage/database.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "storage/test_database.hpp"
 
@@ -61,7 +67,7 @@ TEST(DatabaseTest, FailedWorkNeverLeavesItsTransactionOpen) {
       EXPECT_FALSE(outcome.has_value());
     } catch (...) {
     }
-    for (int i = 0; i < 2; ++i) {  // the pool has two connections: reach both
+    for (int i = 0; i < 2; ++i) {  // the idle connection, the failed work's, is the one reused
       auto next = database->write(
           [&](Connection& connection) { return insert_note(connection, "kept"); });
       ASSERT_TRUE(next.has_value()) << next.error().message();
@@ -69,6 +75,58 @@ TEST(DatabaseTest, FailedWorkNeverLeavesItsTransactionOpen) {
     EXPECT_EQ(database.count("SELECT count(*) FROM notes WHERE text = 'lost'"), 0);
     EXPECT_EQ(database.count("SELECT count(*) FROM notes WHERE text = 'kept'"), 2);
   }
+}
+
+// Descriptors this process holds on the database file itself: one per open connection.
+int descriptors_on(const std::filesystem::path& file) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == file) ++count;
+  }
+  return count;
+}
+
+// Connections are opened as concurrent work needs them, never more than the pool's size, and
+// work beyond that waits for one to come back instead of failing.
+TEST(DatabaseTest, PoolOpensConnectionsAsConcurrentWorkNeedsThem) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("korvane-pool-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto file = std::filesystem::canonical(folder) / "korvane.db";
+  {
+    constexpr std::size_t pool_size = 3;
+    auto database = Database::open(file, pool_size);
+    ASSERT_TRUE(database.has_value());
+    const int at_start = descriptors_on(file);  // the first connection and the counters'
+    for (int i = 0; i < 5; ++i) {
+      auto done =
+          (*database)->read([](Connection& connection) { return connection.exec("SELECT 1"); });
+      ASSERT_TRUE(done.has_value());
+    }
+    EXPECT_EQ(descriptors_on(file), at_start) << "work one after another shares one connection";
+
+    std::atomic<int> inside = 0;
+    std::atomic<int> most_inside = 0;
+    std::vector<std::jthread> workers;
+    for (int i = 0; i < 6; ++i) {
+      workers.emplace_back([&] {
+        auto done = (*database)->read([&](Connection& connection) {
+          const int now = ++inside;
+          for (int seen = most_inside; now > seen && !most_inside.compare_exchange_weak(seen, now);) {
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          --inside;
+          return connection.exec("SELECT 1");
+        });
+        EXPECT_TRUE(done.has_value());
+      });
+    }
+    workers.clear();
+    EXPECT_EQ(most_inside, static_cast<int>(pool_size));
+    EXPECT_EQ(descriptors_on(file), at_start + static_cast<int>(pool_size) - 1);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // One write to the settings table, committed on a connection of its own.
