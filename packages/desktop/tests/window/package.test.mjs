@@ -38,7 +38,7 @@ test('make package writes a stripped app, its debug information beside it, and a
   assert.match(info, /^ Package: korvane$/m)
   assert.match(info, /^ Version: 0\.1\.0$/m)
   const depends = /^ Depends: (.*)$/m.exec(info)?.[1] ?? ''
-  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsqlite3-0', 'libcurl4', 'libssl3', 'libbrotli1', 'libespeak-ng1', 'libpangocairo-1.0-0', 'libzip4']) {
+  for (const library of ['libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsqlite3-0', 'libcurl4', 'libnettle8', 'libbrotli1', 'libespeak-ng1', 'libpangocairo-1.0-0', 'libzip4']) {
     assert.ok(depends.includes(library), `depends on ${library}: ${depends}`)
   }
   assert.match(info, /^ Recommends: .*xdg-utils/m)
