@@ -83,6 +83,7 @@ int main() {
   if (auto ready = ensure_private_directory(config->data_dir); !ready) {
     return start_failure(ready.error().message());
   }
+  Database::configure_process();
   auto database = Database::open(config->data_dir / "korvane.db", database_connections);
   if (!database) return start_failure(database.error().message());
   if (auto migrated = (*database)->read([](Connection& connection) { return migrate(connection); });

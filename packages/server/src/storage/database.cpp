@@ -286,6 +286,10 @@ Database::Database(std::filesystem::path path, std::size_t capacity,
   connections_.push_back(std::move(first));
 }
 
+void Database::configure_process() {
+  sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path,
                                                  std::size_t connections) {
   // Opened now so that a file that cannot be opened stops the start.

@@ -159,6 +159,10 @@ class Database {
  public:
   static Result<std::unique_ptr<Database>> open(const std::filesystem::path& path,
                                                 std::size_t connections);
+  // SQLite's settings for the whole process; before any other use of SQLite. Page caches grow
+  // page by page from nothing instead of starting with a block of twenty pages, which each
+  // connection would otherwise hold from its first read for as long as the server runs.
+  static void configure_process();
 
   template <typename F>
   auto read(F&& work) {
