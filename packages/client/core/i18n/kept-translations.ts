@@ -1,5 +1,7 @@
 import { useI18n } from 'vue-i18n'
-import type { Translate } from './formatters'
+
+/** vue-i18n's `t` with named values and a plural count. */
+export type PluralTranslate = (key: string, named?: Record<string, unknown>, plural?: number) => string
 
 // Texts kept per language before the memory starts afresh: far more than one page draws.
 const KEPT_TEXTS = 2000
@@ -10,19 +12,19 @@ const KEPT_TEXTS = 2000
  * on every call, so a change of language still draws the texts again. A key without a message
  * (its catalog part not loaded yet) is not kept, so the message shows once it is there.
  */
-export function keptTranslate(t: Translate, currentLocale: () => string, limit = KEPT_TEXTS): Translate {
+export function keptTranslate(t: PluralTranslate, currentLocale: () => string, limit = KEPT_TEXTS): PluralTranslate {
   let kept = new Map<string, string>()
   let keptFor: string | undefined
-  return (key, named) => {
+  return (key, named, plural) => {
     const locale = currentLocale()
     if (locale !== keptFor) {
       kept = new Map()
       keptFor = locale
     }
-    const id = named ? `${key}\u0000${JSON.stringify(named)}` : key
+    const id = named ? `${key}\u0000${JSON.stringify(named)}\u0000${plural ?? ''}` : key
     let text = kept.get(id)
     if (text === undefined) {
-      text = named ? t(key, named) : t(key)
+      text = named ? (plural === undefined ? t(key, named) : t(key, named, plural)) : t(key)
       if (text !== key) {
         if (kept.size >= limit) kept = new Map()
         kept.set(id, text)
@@ -33,7 +35,7 @@ export function keptTranslate(t: Translate, currentLocale: () => string, limit =
 }
 
 /** `keptTranslate` over the component's `t`. */
-export function useKeptTranslate(): Translate {
+export function useKeptTranslate(): PluralTranslate {
   const { t, locale } = useI18n()
   return keptTranslate(t, () => locale.value)
 }

@@ -99,30 +99,51 @@ export function filterJobs(jobs: readonly JobRecord[], searchText: string, filte
 // Enough for a typed word and its way back with the backspace key.
 const KEPT_QUERIES = 64
 
+/** What a filter asks, as compared between keystrokes. */
+interface Criteria {
+  query: string
+  location: string
+  /** The other filters, which narrow nothing when they change. */
+  choices: string
+  key: string
+}
+
+function criteriaOf(searchText: string, filters: JobFilters): Criteria {
+  const query = searchText.toLowerCase()
+  const location = filters.location.toLowerCase()
+  // Read once each: the board's filters are reactive.
+  const { remote, experienceLevel, studioType, platform, genre } = filters
+  const choices = [remote, experienceLevel, studioType, platform, genre].join('\u0000')
+  return { query, location, choices, key: [query, location, choices].join('\u0000') }
+}
+
+/** Every job that matches `next` also matches `last`: typing on in the search or location field. */
+function narrows(next: Criteria, last: Criteria): boolean {
+  return next.choices === last.choices && next.query.includes(last.query) && next.location.includes(last.location)
+}
+
 /**
- * `filterJobs` for typing. While the catalogue and the filters stay, each query's matches are
- * kept: a query seen before (the backspace key) answers from them, and a query that grows
- * (each match of the longer query matches the shorter one) narrows the last result instead of
- * scanning the whole catalogue again.
+ * `filterJobs` for typing. While the catalogue stays, the matches of each search are kept: one
+ * asked before (the backspace key) answers from them, and one that only grows the search or
+ * location text narrows the last result instead of scanning the whole catalogue again.
  */
 export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: string, filters: JobFilters) => JobRecord[] {
-  let kept: { jobs: readonly JobRecord[]; filters: string; byQuery: Map<string, number[]> } | undefined
-  let lastQuery = ''
+  let kept: { jobs: readonly JobRecord[]; byCriteria: Map<string, number[]> } | undefined
+  let last: Criteria | undefined
   return (jobs, searchText, filters) => {
-    const query = searchText.toLowerCase()
-    const filterKey = JSON.stringify(filters)
-    if (!kept || kept.jobs !== jobs || kept.filters !== filterKey) {
-      kept = { jobs, filters: filterKey, byQuery: new Map() }
-      lastQuery = ''
+    const criteria = criteriaOf(searchText, filters)
+    if (!kept || kept.jobs !== jobs) {
+      kept = { jobs, byCriteria: new Map() }
+      last = undefined
     }
-    let positions = kept.byQuery.get(query)
+    let positions = kept.byCriteria.get(criteria.key)
     if (!positions) {
-      const narrowed = query.includes(lastQuery) ? kept.byQuery.get(lastQuery) : undefined
+      const narrowed = last && narrows(criteria, last) ? kept.byCriteria.get(last.key) : undefined
       positions = matchingPositions(jobs, searchText, filters, narrowed)
-      if (kept.byQuery.size >= KEPT_QUERIES) kept.byQuery.delete(kept.byQuery.keys().next().value!)
-      kept.byQuery.set(query, positions)
+      if (kept.byCriteria.size >= KEPT_QUERIES) kept.byCriteria.delete(kept.byCriteria.keys().next().value!)
+      kept.byCriteria.set(criteria.key, positions)
     }
-    lastQuery = query
+    last = criteria
     return positions.map((position) => jobs[position]!)
   }
 }

@@ -29,6 +29,19 @@ describe('keptTranslate', () => {
     expect(state.calls).toBe(5)
   })
 
+  it('keeps a plural form apart from another count', () => {
+    let calls = 0
+    const t = (key: string, named?: Record<string, unknown>, plural?: number) => {
+      calls += 1
+      return plural === 1 ? `${named?.count} filter` : `${named?.count} filters`
+    }
+    const kept = keptTranslate(t, () => 'en-US')
+    expect(kept('active', { count: '1' }, 1)).toBe('1 filter')
+    expect(kept('active', { count: '1' }, 2)).toBe('1 filters')
+    expect(kept('active', { count: '1' }, 1)).toBe('1 filter')
+    expect(calls).toBe(2)
+  })
+
   it('keeps no key without a message, so the message shows once its catalog part is loaded', () => {
     const catalogs: Record<string, Record<string, string>> = { 'en-US': {} }
     const { state, t } = counted(catalogs)

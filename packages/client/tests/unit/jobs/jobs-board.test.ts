@@ -65,6 +65,15 @@ describe('job filtering', () => {
       [jobs, 'unity', { remote: true }],
       [jobs, 'unit', { remote: true }],
       [jobs, 'unit', {}],
+      // Typing in the location field narrows too, and only while the other filters stay.
+      [jobs, '', { location: 'm' }],
+      [jobs, '', { location: 'mon' }],
+      [jobs, '', { location: 'mon', remote: true }],
+      [jobs, '', { location: 'mont', remote: true }],
+      [jobs, '', { location: 'mont' }],
+      [jobs, '', { location: 'b' }],
+      [jobs, 'artist', { location: 'berlin' }],
+      [jobs, 'artist', { location: 'ber' }],
     ]
     for (const [list, search, fields] of steps) {
       const filters = { ...emptyJobFilters(), ...fields }
