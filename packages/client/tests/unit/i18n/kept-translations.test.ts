@@ -31,7 +31,7 @@ describe('keptTranslate', () => {
 
   it('keeps a plural form apart from another count', () => {
     let calls = 0
-    const t = (key: string, named?: Record<string, unknown>, plural?: number) => {
+    const t = (_key: string, named?: Record<string, unknown>, plural?: number) => {
       calls += 1
       return plural === 1 ? `${named?.count} filter` : `${named?.count} filters`
     }
