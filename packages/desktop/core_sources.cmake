@@ -11,5 +11,6 @@ set(KORVANE_DESKTOP_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/json_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/runtime_manifest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/service_ready.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/stack/launched_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/packaged_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stack/dev_stack.cpp)

@@ -1,5 +1,6 @@
 // Entry of the desktop host: preflight, build the window application, run it.
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/application.hpp"
@@ -12,6 +13,17 @@
 
 namespace desktop = korvane::desktop;
 
+namespace {
+
+// The folder of the running executable, where gen/runtime lies in a packaged copy.
+korvane::desktop::Result<std::filesystem::path> resource_dir(desktop::platform::System& system) {
+  auto executable = system.executable_path();
+  if (!executable) return std::unexpected(executable.error());
+  return executable->parent_path();
+}
+
+}  // namespace
+
 int main() {
   const desktop::Console console{std::cout, std::cerr};
   desktop::ProcessManager processes(console);
@@ -23,6 +35,17 @@ int main() {
     return 0;
   }
 
+  // Launched before the window is built, so that the server starts while the web view does;
+  // the setup hook then waits for it. Dropped unanswered (no window could be built), it stops
+  // the server it started.
+  const desktop::LocalStackContext stack_context{
+      .system = *system,
+      .processes = processes,
+      .console = console,
+      .build_source_dir = KORVANE_DESKTOP_SOURCE_DIR,
+  };
+  auto launched = desktop::launch_local_stack(stack_context, resource_dir(*system));
+
   // Filled in once the local stack has started; only this window's pages carry them.
   desktop::shell::EntryPageValues entry_values;
   desktop::app::AppSpec spec;
@@ -30,15 +53,7 @@ int main() {
     return desktop::shell::serve_asset(desktop::shell::embedded_assets(), host, path, entry_values);
   };
   spec.setup = [&](desktop::app::AppHandle& app) -> desktop::Status {
-    auto started = desktop::start_local_stack(
-        desktop::LocalStackContext{
-            .system = *system,
-            .window_dialogs = app.dialogs(),
-            .processes = processes,
-            .console = console,
-            .build_source_dir = KORVANE_DESKTOP_SOURCE_DIR,
-        },
-        app.resource_dir());
+    auto started = desktop::await_local_stack(std::move(launched), stack_context, app.dialogs());
     if (!started) return std::unexpected(started.error());
     entry_values.setup_token = std::move(started->window_setup_token);
     return {};
@@ -49,6 +64,7 @@ int main() {
   if (!app) {
     desktop::report_startup_failure_cause(*system, *system, console, desktop::FailureKind::builder,
                                           app.error().message);
+    processes.stop();  // a development stack launched above
     return 0;
   }
   return (*app)->run();

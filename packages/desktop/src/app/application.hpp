@@ -4,7 +4,6 @@
 // view shows the embedded client through a custom scheme, a setup hook that runs once the
 // window exists, run events on the way out, and window-modal message dialogs.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -20,8 +19,6 @@ enum class RunEvent { exit_requested, exit };
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
-  // The folder of the running executable, where gen/runtime lies in a packaged copy.
-  virtual Result<std::filesystem::path> resource_dir() const = 0;
   // Message dialogs modal to the main window.
   virtual platform::Dialogs& dialogs() = 0;
 };
@@ -29,8 +26,8 @@ class AppHandle {
 struct AppSpec {
   shell::WindowConfig window = shell::kMainWindow;
   std::function<shell::SchemeResponse(std::string_view host, std::string_view path)> serve;
-  // Runs once, on the event-loop thread, after the window is shown. A failure ends the
-  // application without run events.
+  // Runs once, on a thread of its own, while the window's page loads; the page's requests
+  // that need it wait for it. A failure ends the application without run events.
   std::function<Status(AppHandle&)> setup;
   std::function<void(AppHandle&, RunEvent)> on_run_event;
 };

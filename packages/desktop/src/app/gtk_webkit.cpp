@@ -86,8 +86,8 @@ std::filesystem::path downloads_folder() {
 
 class GtkWebKitApp final : public App, public AppHandle {
  public:
-  GtkWebKitApp(AppSpec spec, platform::System& system)
-      : spec_(std::move(spec)), system_(system), dialogs_([this] { show_window(); }) {}
+  explicit GtkWebKitApp(AppSpec spec)
+      : spec_(std::move(spec)), dialogs_([this] { show_window(); }) {}
   ~GtkWebKitApp() override {
     for (guint source : signal_sources_) g_source_remove(source);
     if (show_timer_ != 0) g_source_remove(show_timer_);
@@ -126,8 +126,9 @@ class GtkWebKitApp final : public App, public AppHandle {
     return {};
   }
 
-  // The local stack starts on its own thread while the web view starts and loads the page;
-  // the page is answered once the stack is up, and the window appears with the page.
+  // The setup hook (the wait for the local stack) runs on its own thread while the web view
+  // starts and loads the page; the page is answered once the stack is up, and the window
+  // appears with the page.
   int run() override {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       signal_sources_.push_back(g_unix_signal_add(signal, on_termination_signal, this));
@@ -149,17 +150,10 @@ class GtkWebKitApp final : public App, public AppHandle {
     return 0;
   }
 
-  Result<std::filesystem::path> resource_dir() const override {
-    auto executable = system_.executable_path();
-    if (!executable) return std::unexpected(executable.error());
-    return executable->parent_path();
-  }
-
   platform::Dialogs& dialogs() override { return dialogs_; }
 
  private:
   AppSpec spec_;
-  platform::System& system_;
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;
   GObjectPtr<WebKitWebContext> context_;
   GtkWidget* window_ = nullptr;  // owned by GTK once shown; destroyed on close
@@ -460,7 +454,7 @@ Result<std::unique_ptr<App>> build_app(AppSpec spec, platform::System& system) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display != nullptr ? display : ""));
   }
-  auto app = std::make_unique<GtkWebKitApp>(std::move(spec), system);
+  auto app = std::make_unique<GtkWebKitApp>(std::move(spec));
   if (auto created = app->create(); !created) return std::unexpected(created.error());
   return std::unique_ptr<App>(std::move(app));
 }

@@ -92,9 +92,9 @@ std::uint16_t read_port_env(const platform::System& system, std::string_view nam
   return parse_port(*value).value_or(fallback);
 }
 
-Result<StartedStack> start_dev_stack(platform::System& system, ProcessManager& processes,
-                                     const Console& console,
-                                     const std::filesystem::path& build_source_dir) {
+Result<LaunchedStack> launch_dev_stack(platform::System& system, ProcessManager& processes,
+                                       const Console& console,
+                                       const std::filesystem::path& build_source_dir) {
   auto root = find_workspace_root(system, build_source_dir);
   if (!root) return std::unexpected(root.error());
   const StackAddress address{
@@ -106,19 +106,22 @@ Result<StartedStack> start_dev_stack(platform::System& system, ProcessManager& p
   StartedStack started;
   if (!stack_is_running(system, address)) {
     auto launched = launch_bootstrap(system, processes, console, *root, address);
-    if (!launched) return launched;
+    if (!launched) return std::unexpected(launched.error());
     started = std::move(*launched);
   }
-  if (auto ready = wait_for_service(system, address.host, address.port); !ready) {
-    return std::unexpected(ready.error());
-  }
-  if (auto ready = wait_for_service(system, address.host, address.client_port); !ready) {
-    return std::unexpected(ready.error());
-  }
-  console.print("Korvane desktop host: server on http://" + address.host + ":" +
-                std::to_string(address.port) + ", ui on http://" + address.host + ":" +
-                std::to_string(address.client_port));
-  return started;
+  return LaunchedStack([&system, console, address,
+                        started = std::move(started)]() mutable -> Result<StartedStack> {
+    if (auto ready = wait_for_service(system, address.host, address.port); !ready) {
+      return std::unexpected(ready.error());
+    }
+    if (auto ready = wait_for_service(system, address.host, address.client_port); !ready) {
+      return std::unexpected(ready.error());
+    }
+    console.print("Korvane desktop host: server on http://" + address.host + ":" +
+                  std::to_string(address.port) + ", ui on http://" + address.host + ":" +
+                  std::to_string(address.client_port));
+    return std::move(started);
+  });
 }
 
 }  // namespace korvane::desktop

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/system.hpp"
+#include "stack/launched_stack.hpp"
 #include "stack/setup_token.hpp"
 #include "startup/console.hpp"
 #include "startup/process_manager.hpp"
@@ -27,10 +28,11 @@ std::optional<std::uint16_t> parse_port(std::string_view text);
 std::uint16_t read_port_env(const platform::System& system, std::string_view name,
                             std::uint16_t fallback);
 
-// Runs the checkout's bootstrap command (unless both ports already answer) and waits for
-// the server port and the client development port.
-Result<StartedStack> start_dev_stack(platform::System& system, ProcessManager& processes,
-                                     const Console& console,
-                                     const std::filesystem::path& build_source_dir);
+// Runs the checkout's bootstrap command (unless both ports already answer) and hands it to
+// the process manager; waiting for the launched stack waits for the server port and the
+// client development port.
+Result<LaunchedStack> launch_dev_stack(platform::System& system, ProcessManager& processes,
+                                       const Console& console,
+                                       const std::filesystem::path& build_source_dir);
 
 }  // namespace korvane::desktop

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stack/environment.hpp"
+#include "stack/launched_stack.hpp"
 #include "stack/service_ready.hpp"
 #include "stack/setup_token.hpp"
 #include "text/utf8.hpp"
@@ -58,9 +59,10 @@ std::string ready_line(const PackagedRuntimeManifest& manifest) {
          std::to_string(manifest.server_port);
 }
 
-Result<StartedStack> launch_server(platform::System& system, ProcessManager& processes,
-                                   const Console& console, const PackagedRuntimeManifest& manifest,
-                                   const std::filesystem::path& runtime_dir) {
+Result<LaunchedStack> launch_server(platform::System& system, ProcessManager& processes,
+                                    const Console& console,
+                                    const PackagedRuntimeManifest& manifest,
+                                    const std::filesystem::path& runtime_dir) {
   console.print("Starting packaged desktop server from " + text::path_to_utf8(runtime_dir));
   auto runtime = resolve_runtime(manifest, runtime_dir);
   if (!runtime) return std::unexpected(runtime.error());
@@ -81,15 +83,19 @@ Result<StartedStack> launch_server(platform::System& system, ProcessManager& pro
   });
   if (!child) return std::unexpected(child.error());
 
-  if (auto ready =
-          wait_for_child_service(system, manifest.server_host, manifest.server_port, **child);
-      !ready) {
-    terminate_and_reap(**child, "Failed to stop startup child process", console);
-    return std::unexpected(ready.error());
-  }
-  processes.track(std::move(*child));
-  console.print(ready_line(manifest));
-  return started;
+  return LaunchedStack([&system, &processes, console, manifest, started = std::move(started),
+                        server = StartupChild(std::move(*child), console)]() mutable
+                       -> Result<StartedStack> {
+    if (auto ready =
+            wait_for_child_service(system, manifest.server_host, manifest.server_port, *server);
+        !ready) {
+      server.stop();
+      return std::unexpected(ready.error());
+    }
+    processes.track(server.release());
+    console.print(ready_line(manifest));
+    return std::move(started);
+  });
 }
 
 }  // namespace
@@ -115,9 +121,9 @@ platform::Environment packaged_server_overrides(const platform::System& system,
   return overrides;
 }
 
-Result<StartedStack> start_packaged_stack(platform::System& system, ProcessManager& processes,
-                                          const Console& console,
-                                          const std::filesystem::path& manifest_path) {
+Result<LaunchedStack> launch_packaged_stack(platform::System& system, ProcessManager& processes,
+                                            const Console& console,
+                                            const std::filesystem::path& manifest_path) {
   auto manifest = read_runtime_manifest(system, manifest_path);
   if (!manifest) return std::unexpected(manifest.error());
   if (!manifest_path.has_parent_path()) {
@@ -129,11 +135,13 @@ Result<StartedStack> start_packaged_stack(platform::System& system, ProcessManag
     return launch_server(system, processes, console, *manifest, runtime_dir);
   }
   // Someone else's server (an earlier run, another copy) is used but never stopped.
-  if (auto ready = wait_for_service(system, manifest->server_host, manifest->server_port); !ready) {
-    return std::unexpected(ready.error());
-  }
-  console.print(ready_line(*manifest));
-  return StartedStack{};
+  return LaunchedStack([&system, console, manifest = std::move(*manifest)]() -> Result<StartedStack> {
+    if (auto ready = wait_for_service(system, manifest.server_host, manifest.server_port); !ready) {
+      return std::unexpected(ready.error());
+    }
+    console.print(ready_line(manifest));
+    return StartedStack{};
+  });
 }
 
 }  // namespace korvane::desktop

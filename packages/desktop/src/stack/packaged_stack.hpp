@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/system.hpp"
+#include "stack/launched_stack.hpp"
 #include "stack/runtime_manifest.hpp"
 #include "stack/setup_token.hpp"
 #include "startup/console.hpp"
@@ -25,10 +26,11 @@ platform::Environment packaged_server_overrides(const platform::System& system,
                                                 const ResolvedRuntime& runtime,
                                                 const std::optional<std::string>& window_token);
 
-// Starts the server named by the manifest (unless its port already answers), waits for
-// its port and hands it to the process manager.
-Result<StartedStack> start_packaged_stack(platform::System& system, ProcessManager& processes,
-                                          const Console& console,
-                                          const std::filesystem::path& manifest_path);
+// Starts the server named by the manifest unless its port already answers. Waiting for the
+// launched stack waits for the port and hands the server to the process manager; a server
+// that ends first, or that is never waited for, is stopped.
+Result<LaunchedStack> launch_packaged_stack(platform::System& system, ProcessManager& processes,
+                                            const Console& console,
+                                            const std::filesystem::path& manifest_path);
 
 }  // namespace korvane::desktop

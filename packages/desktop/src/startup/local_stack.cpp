@@ -5,10 +5,9 @@
 #include "startup/startup_report.hpp"
 
 namespace korvane::desktop {
-namespace {
 
-Result<StartedStack> start_in_detected_mode(const LocalStackContext& context,
-                                            const Result<std::filesystem::path>& resource_dir) {
+Result<LaunchedStack> launch_local_stack(const LocalStackContext& context,
+                                         const Result<std::filesystem::path>& resource_dir) {
   if (!resource_dir) {
     return fail("Unable to resolve desktop runtime manifest path: " + resource_dir.error().message);
   }
@@ -16,19 +15,20 @@ Result<StartedStack> start_in_detected_mode(const LocalStackContext& context,
   std::error_code error;
   // An entry that cannot be queried counts as absent.
   if (std::filesystem::exists(manifest_path, error)) {
-    return start_packaged_stack(context.system, context.processes, context.console, manifest_path);
+    return launch_packaged_stack(context.system, context.processes, context.console,
+                                 manifest_path);
   }
-  return start_dev_stack(context.system, context.processes, context.console,
-                         context.build_source_dir);
+  return launch_dev_stack(context.system, context.processes, context.console,
+                          context.build_source_dir);
 }
 
-}  // namespace
-
-Result<StartedStack> start_local_stack(const LocalStackContext& context,
-                                       const Result<std::filesystem::path>& resource_dir) {
-  auto started = start_in_detected_mode(context, resource_dir);
+Result<StartedStack> await_local_stack(Result<LaunchedStack> launched,
+                                       const LocalStackContext& context,
+                                       platform::Dialogs& window_dialogs) {
+  auto started =
+      launched ? launched->wait() : Result<StartedStack>(std::unexpected(launched.error()));
   if (!started) {
-    report_startup_failure_cause(context.system, context.window_dialogs, context.console,
+    report_startup_failure_cause(context.system, window_dialogs, context.console,
                                  FailureKind::setup, started.error().message);
   }
   return started;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/system.hpp"
+#include "stack/launched_stack.hpp"
 #include "stack/setup_token.hpp"
 #include "startup/console.hpp"
 #include "startup/process_manager.hpp"
@@ -11,16 +12,20 @@ namespace korvane::desktop {
 
 struct LocalStackContext {
   platform::System& system;
-  platform::Dialogs& window_dialogs;  // the framework's dialogs, now that the window exists
   ProcessManager& processes;
   Console console;
   std::filesystem::path build_source_dir;
 };
 
-// The setup hook: packaged mode when gen/runtime/manifest.json exists below the resource
-// folder, development mode otherwise. A failure is reported (log, standard error, dialog)
-// before it is returned.
-Result<StartedStack> start_local_stack(const LocalStackContext& context,
-                                       const Result<std::filesystem::path>& resource_dir);
+// Before the window is built: launches the stack of the detected mode, packaged when
+// gen/runtime/manifest.json exists below the resource folder, development otherwise.
+Result<LaunchedStack> launch_local_stack(const LocalStackContext& context,
+                                         const Result<std::filesystem::path>& resource_dir);
+
+// The setup hook, once the window exists: waits for the launched stack. A failure, the
+// launch's too, is reported (log, standard error, the window's dialog) before it is returned.
+Result<StartedStack> await_local_stack(Result<LaunchedStack> launched,
+                                       const LocalStackContext& context,
+                                       platform::Dialogs& window_dialogs);
 
 }  // namespace korvane::desktop

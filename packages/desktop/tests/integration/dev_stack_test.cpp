@@ -33,8 +33,9 @@ TEST(DevStackLaunch, RunsTheBootstrapCommandInTheCheckoutAndWaitsForBothPorts) {
   std::ostringstream out, err;
   Console console{out, err};
   ProcessManager processes(console);
-  ASSERT_TRUE(start_dev_stack(*system, processes, console, root / "packages/desktop/src"))
-      << err.str();
+  auto launched = launch_dev_stack(*system, processes, console, root / "packages/desktop/src");
+  ASSERT_TRUE(launched) << launched.error().message;
+  ASSERT_TRUE(launched->wait()) << err.str();
 
   const auto bootstrap = StackRecord::read(record);
   EXPECT_EQ(bootstrap.args, (std::vector<std::string>{"run", "dev"}));

@@ -51,8 +51,13 @@ class PackagedLaunch : public ::testing::Test {
         << port << R"(, "corsOrigins": ["korvane://localhost", "http://127.0.0.1:3001"]})";
   }
 
+  Result<LaunchedStack> launch_only() {
+    return launch_packaged_stack(*system, processes, console, runtime / "manifest.json");
+  }
   Result<StartedStack> launch() {
-    return start_packaged_stack(*system, processes, console, runtime / "manifest.json");
+    auto launched = launch_only();
+    if (!launched) return std::unexpected(launched.error());
+    return launched->wait();
   }
   std::string ready_line() const {
     return "Korvane desktop host: bundled ui active, server on http://127.0.0.1:" +
@@ -133,6 +138,19 @@ TEST_F(PackagedLaunch, AServerThatExitsEarlyIsReportedAndReaped) {
   EXPECT_EQ(result.error().message, "Bundled desktop server exited before opening 127.0.0.1:" +
                                         std::to_string(port) + " with status code 1");
   EXPECT_FALSE(process_exists(StackRecord::read(record).pid));
+  EXPECT_EQ(err.str(), "");
+}
+
+// The window may fail to be built after the server was launched: a launch that is never
+// waited for stops its server.
+TEST_F(PackagedLaunch, AServerLaunchedButNeverWaitedForIsStopped) {
+  {
+    auto launched = launch_only();
+    ASSERT_TRUE(launched) << launched.error().message;
+    ASSERT_TRUE(wait_for_service(*system, "127.0.0.1", port)) << "the launch started the server";
+  }
+  EXPECT_FALSE(process_exists(StackRecord::read(record).pid));
+  EXPECT_FALSE(is_service_reachable(*system, "127.0.0.1", port));
   EXPECT_EQ(err.str(), "");
 }
 

@@ -100,7 +100,11 @@ class DevStack : public WorkspaceSearch {
     root = make_root(folder.path() / "checkout");
     system.variables["KOR_WORKSPACE_ROOT"] = root.string();
   }
-  Result<StartedStack> start() { return start_dev_stack(system, processes, console, "/unused"); }
+  Result<StartedStack> start() {
+    auto launched = launch_dev_stack(system, processes, console, "/unused");
+    if (!launched) return std::unexpected(launched.error());
+    return launched->wait();
+  }
 };
 
 TEST_F(DevStack, StartsTheBootstrapCommandWithPortAndHost) {

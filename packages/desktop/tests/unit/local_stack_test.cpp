@@ -29,8 +29,8 @@ class LocalStack : public ::testing::Test {
   }
 
   Result<StartedStack> start(Result<std::filesystem::path> resource_dir) {
-    return start_local_stack(LocalStackContext{system, window, processes, console, "/unused"},
-                             resource_dir);
+    const LocalStackContext context{system, processes, console, "/unused"};
+    return await_local_stack(launch_local_stack(context, resource_dir), context, window);
   }
   std::filesystem::path manifest() const { return folder.path() / "gen/runtime/manifest.json"; }
 };
