@@ -127,8 +127,10 @@ function narrows(next: Criteria, last: Criteria): boolean {
  * asked before (the backspace key) answers from them, and one that only grows the search or
  * location text narrows the last result instead of scanning the whole catalogue again.
  */
-export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: string, filters: JobFilters) => JobRecord[] {
-  let kept: { jobs: readonly JobRecord[]; byCriteria: Map<string, number[]> } | undefined
+export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: string, filters: JobFilters) => readonly JobRecord[] {
+  // The jobs too, not only their positions: a search asked again gives back the very same
+  // list, which the board then neither copies nor draws again.
+  let kept: { jobs: readonly JobRecord[]; byCriteria: Map<string, { positions: number[]; matches: JobRecord[] }> } | undefined
   let last: Criteria | undefined
   return (jobs, searchText, filters) => {
     const criteria = criteriaOf(searchText, filters)
@@ -136,14 +138,15 @@ export function narrowingJobFilter(): (jobs: readonly JobRecord[], searchText: s
       kept = { jobs, byCriteria: new Map() }
       last = undefined
     }
-    let positions = kept.byCriteria.get(criteria.key)
-    if (!positions) {
-      const narrowed = last && narrows(criteria, last) ? kept.byCriteria.get(last.key) : undefined
-      positions = matchingPositions(jobs, searchText, filters, narrowed)
+    let found = kept.byCriteria.get(criteria.key)
+    if (!found) {
+      const narrowed = last && narrows(criteria, last) ? kept.byCriteria.get(last.key)?.positions : undefined
+      const positions = matchingPositions(jobs, searchText, filters, narrowed)
+      found = { positions, matches: positions.map((position) => jobs[position]!) }
       if (kept.byCriteria.size >= KEPT_QUERIES) kept.byCriteria.delete(kept.byCriteria.keys().next().value!)
-      kept.byCriteria.set(criteria.key, positions)
+      kept.byCriteria.set(criteria.key, found)
     }
     last = criteria
-    return positions.map((position) => jobs[position]!)
+    return found.matches
   }
 }

@@ -80,6 +80,14 @@ describe('job filtering', () => {
       expect(narrowing(list, search, filters), `"${search}" ${JSON.stringify(fields)}`).toEqual(filterJobs(list, search, filters))
     }
   })
+
+  it('gives back the very same list for a search asked again, so the board has nothing to draw', () => {
+    const narrowing = narrowingJobFilter()
+    const filters = emptyJobFilters()
+    const first = narrowing(jobs, 'unit', filters)
+    narrowing(jobs, 'unity', filters)
+    expect(narrowing(jobs, 'unit', { ...filters })).toBe(first)
+  })
 })
 
 const api = useViewTests(() => {
