@@ -109,19 +109,19 @@ Result<LaunchedStack> launch_dev_stack(platform::System& system, ProcessManager&
     if (!launched) return std::unexpected(launched.error());
     started = std::move(*launched);
   }
-  return LaunchedStack([&system, console, address,
-                        started = std::move(started)]() mutable -> Result<StartedStack> {
-    if (auto ready = wait_for_service(system, address.host, address.port); !ready) {
-      return std::unexpected(ready.error());
-    }
-    if (auto ready = wait_for_service(system, address.host, address.client_port); !ready) {
-      return std::unexpected(ready.error());
-    }
-    console.print("Korvane desktop host: server on http://" + address.host + ":" +
-                  std::to_string(address.port) + ", ui on http://" + address.host + ":" +
-                  std::to_string(address.client_port));
-    return std::move(started);
-  });
+  return LaunchedStack(
+      [&system, console, address, started = std::move(started)]() mutable -> Result<StartedStack> {
+        if (auto ready = wait_for_service(system, address.host, address.port); !ready) {
+          return std::unexpected(ready.error());
+        }
+        if (auto ready = wait_for_service(system, address.host, address.client_port); !ready) {
+          return std::unexpected(ready.error());
+        }
+        console.print("Korvane desktop host: server on http://" + address.host + ":" +
+                      std::to_string(address.port) + ", ui on http://" + address.host + ":" +
+                      std::to_string(address.client_port));
+        return std::move(started);
+      });
 }
 
 }  // namespace korvane::desktop

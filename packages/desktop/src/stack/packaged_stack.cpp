@@ -60,8 +60,7 @@ std::string ready_line(const PackagedRuntimeManifest& manifest) {
 }
 
 Result<LaunchedStack> launch_server(platform::System& system, ProcessManager& processes,
-                                    const Console& console,
-                                    const PackagedRuntimeManifest& manifest,
+                                    const Console& console, const PackagedRuntimeManifest& manifest,
                                     const std::filesystem::path& runtime_dir) {
   console.print("Starting packaged desktop server from " + text::path_to_utf8(runtime_dir));
   auto runtime = resolve_runtime(manifest, runtime_dir);
@@ -83,19 +82,19 @@ Result<LaunchedStack> launch_server(platform::System& system, ProcessManager& pr
   });
   if (!child) return std::unexpected(child.error());
 
-  return LaunchedStack([&system, &processes, console, manifest, started = std::move(started),
-                        server = StartupChild(std::move(*child), console)]() mutable
-                       -> Result<StartedStack> {
-    if (auto ready =
-            wait_for_child_service(system, manifest.server_host, manifest.server_port, *server);
-        !ready) {
-      server.stop();
-      return std::unexpected(ready.error());
-    }
-    processes.track(server.release());
-    console.print(ready_line(manifest));
-    return std::move(started);
-  });
+  return LaunchedStack(
+      [&system, &processes, console, manifest, started = std::move(started),
+       server = StartupChild(std::move(*child), console)]() mutable -> Result<StartedStack> {
+        if (auto ready =
+                wait_for_child_service(system, manifest.server_host, manifest.server_port, *server);
+            !ready) {
+          server.stop();
+          return std::unexpected(ready.error());
+        }
+        processes.track(server.release());
+        console.print(ready_line(manifest));
+        return std::move(started);
+      });
 }
 
 }  // namespace
@@ -135,7 +134,8 @@ Result<LaunchedStack> launch_packaged_stack(platform::System& system, ProcessMan
     return launch_server(system, processes, console, *manifest, runtime_dir);
   }
   // Someone else's server (an earlier run, another copy) is used but never stopped.
-  return LaunchedStack([&system, console, manifest = std::move(*manifest)]() -> Result<StartedStack> {
+  return LaunchedStack([&system, console,
+                        manifest = std::move(*manifest)]() -> Result<StartedStack> {
     if (auto ready = wait_for_service(system, manifest.server_host, manifest.server_port); !ready) {
       return std::unexpected(ready.error());
     }

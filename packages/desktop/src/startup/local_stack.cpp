@@ -15,8 +15,7 @@ Result<LaunchedStack> launch_local_stack(const LocalStackContext& context,
   std::error_code error;
   // An entry that cannot be queried counts as absent.
   if (std::filesystem::exists(manifest_path, error)) {
-    return launch_packaged_stack(context.system, context.processes, context.console,
-                                 manifest_path);
+    return launch_packaged_stack(context.system, context.processes, context.console, manifest_path);
   }
   return launch_dev_stack(context.system, context.processes, context.console,
                           context.build_source_dir);

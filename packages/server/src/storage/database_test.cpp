@@ -68,8 +68,8 @@ TEST(DatabaseTest, FailedWorkNeverLeavesItsTransactionOpen) {
     } catch (...) {
     }
     for (int i = 0; i < 2; ++i) {  // the idle connection, the failed work's, is the one reused
-      auto next = database->write(
-          [&](Connection& connection) { return insert_note(connection, "kept"); });
+      auto next =
+          database->write([&](Connection& connection) { return insert_note(connection, "kept"); });
       ASSERT_TRUE(next.has_value()) << next.error().message();
     }
     EXPECT_EQ(database.count("SELECT count(*) FROM notes WHERE text = 'lost'"), 0);
@@ -90,8 +90,8 @@ int descriptors_on(const std::filesystem::path& file) {
 // Connections are opened as concurrent work needs them, never more than the pool's size, and
 // work beyond that waits for one to come back instead of failing.
 TEST(DatabaseTest, PoolOpensConnectionsAsConcurrentWorkNeedsThem) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("korvane-pool-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvane-pool-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto file = std::filesystem::canonical(folder) / "korvane.db";
   {
@@ -113,7 +113,8 @@ TEST(DatabaseTest, PoolOpensConnectionsAsConcurrentWorkNeedsThem) {
       workers.emplace_back([&] {
         auto done = (*database)->read([&](Connection& connection) {
           const int now = ++inside;
-          for (int seen = most_inside; now > seen && !most_inside.compare_exchange_weak(seen, now);) {
+          for (int seen = most_inside;
+               now > seen && !most_inside.compare_exchange_weak(seen, now);) {
           }
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           --inside;
