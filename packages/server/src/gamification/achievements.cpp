@@ -87,8 +87,10 @@ SELECT
 }
 
 Result<std::vector<std::string>> unlocked_achievement_ids(Connection& connection) {
+  // A row is written when its achievement unlocks, so unlocks of one millisecond (two quick
+  // actions) keep their order through the row order.
   auto statement = connection.prepare(
-      "SELECT id FROM achievements WHERE unlocked_at IS NOT NULL ORDER BY unlocked_at, id");
+      "SELECT id FROM achievements WHERE unlocked_at IS NOT NULL ORDER BY unlocked_at, rowid");
   if (!statement) return fail(statement.error());
   std::vector<std::string> ids;
   while (true) {
